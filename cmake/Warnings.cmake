@@ -1,0 +1,13 @@
+# Warnings are on everywhere and kept at zero.
+add_library(kelvaran_warnings INTERFACE)
+target_compile_options(kelvaran_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+    -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Werror=return-type)
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(kelvaran_warnings INTERFACE -Werror)
+endif()
+
+if(KELVARAN_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,3 @@
+#include "main/app_main.hpp"
+
+int main() { return kelvaran::app_main(); }
