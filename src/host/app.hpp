@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/state_store.hpp"
+#include "host/tray.hpp"
 #include "utils/result.hpp"
 
 namespace kelvaran::host {
@@ -17,7 +18,7 @@ namespace kelvaran::host {
 // One window, by label ("auth" or "main"). Every request is carried out on the main thread;
 // each can fail with a display text.
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     virtual std::string label() const = 0;
     virtual Status show() = 0;
@@ -32,7 +33,7 @@ public:
 };
 
 class App {
-public:
+  public:
     virtual ~App() = default;
     // The window with that label, or null.
     virtual std::shared_ptr<Window> window(std::string_view label) = 0;
@@ -46,6 +47,18 @@ public:
     // Ends the event loop and the process with the exit code.
     virtual void exit(int code) = 0;
     virtual StateStore& state() = 0;
+
+    // The tray: menu items first, then the icon that shows them.
+    virtual Result<std::shared_ptr<MenuItem>> create_menu_item(const std::string& id,
+                                                               const std::string& label) {
+        (void)id;
+        (void)label;
+        return fail("this host has no tray");
+    }
+    virtual Result<std::shared_ptr<Tray>> create_tray(TraySpec spec) {
+        (void)spec;
+        return fail("this host has no tray");
+    }
 };
 
 }  // namespace kelvaran::host

@@ -10,7 +10,7 @@
 namespace kelvaran::host {
 
 class StateStore {
-public:
+  public:
     // Keeps the first value of a type; a later one is dropped. Answers whether this one was kept.
     template <class T>
     bool manage(std::shared_ptr<T> value) {
@@ -29,7 +29,7 @@ public:
         return std::any_cast<std::shared_ptr<T>>(found->second);
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::unordered_map<std::type_index, std::any> values_;
 };
