@@ -1,0 +1,106 @@
+// Starts the launcher with the browser host in throw-away folders and drives its pages with
+// Debian's chromium through playwright-core.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const ADDRESS_LINE = /^Kelvaran Launcher pages: (http:\/\/127\.0\.0\.1:(\d+)\/auth\.html)#secret=([0-9a-f]{64})$/m;
+
+export function launcherPath() {
+  const path = process.env.KELVARAN_LAUNCHER;
+  if (!path) throw new Error('KELVARAN_LAUNCHER names the launcher executable to test');
+  return path;
+}
+
+// Starts the launcher; resolves once it printed its address line.
+export async function startLauncher({ env = {}, timeoutMs = 20000 } = {}) {
+  const root = mkdtempSync(join(tmpdir(), 'kelvaran-e2e-'));
+  for (const folder of ['data', 'runtime', 'home', 'tmp']) mkdirSync(join(root, folder), { mode: 0o700 });
+  const child = spawn(launcherPath(), [], {
+    env: {
+      PATH: process.env.PATH,
+      KELVARAN_HOST: 'browser',
+      XDG_DATA_HOME: join(root, 'data'),
+      XDG_RUNTIME_DIR: join(root, 'runtime'),
+      HOME: join(root, 'home'),
+      TMPDIR: join(root, 'tmp'),
+      NO_COLOR: '1',
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const address = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no address line within ${timeoutMs} ms\n${stdout}\n${stderr}`)), timeoutMs);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      const found = ADDRESS_LINE.exec(stdout);
+      if (found) {
+        clearTimeout(timer);
+        resolve({ authUrl: found[1], port: Number(found[2]), secret: found[3] });
+      }
+    });
+    exited.then(({ code, signal }) => reject(new Error(`launcher exited (${code ?? signal}) before listening\n${stderr}`)));
+  });
+  const origin = `http://127.0.0.1:${address.port}`;
+  return {
+    ...address,
+    root,
+    origin,
+    child,
+    exited,
+    output: () => ({ stdout, stderr }),
+    pageUrl: (page) => `${origin}/${page}#secret=${address.secret}`,
+    // A /__host/ request with the secret (or with the headers given instead).
+    host: async (path, { method = 'GET', body, headers } = {}) => {
+      const response = await fetch(origin + path, {
+        method,
+        headers: headers ?? { Authorization: `Bearer ${address.secret}`, 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const text = await response.text();
+      let json;
+      try { json = JSON.parse(text); } catch { json = undefined; }
+      return { status: response.status, text, json };
+    },
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      await exited;
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.KELVARAN_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// Opens a page and collects its console errors and uncaught exceptions.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(url);
+  return { page, errors };
+}
+
+export async function waitFor(predicate, { timeoutMs = 5000, stepMs = 50 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await predicate();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error('condition not met in time');
+    await new Promise((resolve) => setTimeout(resolve, stepMs));
+  }
+}
