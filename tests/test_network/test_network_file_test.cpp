@@ -12,7 +12,8 @@ TEST(TestNetworkFile, ReadsEveryKey) {
     testing::write_file(dir / "ca.pem", "-----BEGIN CERTIFICATE-----\n");
     const std::string text = R"({
       "hosts": {"auth.example.net:443": "127.0.0.1:40123", "[::1]:8443": "127.0.0.2:1"},
-      "caFile": ")" + (dir / "ca.pem").string() + R"(",
+      "caFile": ")" + (dir / "ca.pem").string() +
+                             R"(",
       "manifestPublicKeyPem": "-----BEGIN PUBLIC KEY-----\n",
       "updatePublicKey": "dW50cnVzdGVk"
     })";
@@ -36,9 +37,11 @@ TEST(TestNetworkFile, RefusesWhatIsMalformedAndNamesTheFile) {
         {"[]", "expected a JSON object"},
         {R"({"hostz": {}})", "unknown key \"hostz\""},
         {R"({"hosts": []})", "\"hosts\" must be an object"},
-        {R"({"hosts": {"auth.example.net": "127.0.0.1:1"}})", "\"auth.example.net\" is not host:port"},
+        {R"({"hosts": {"auth.example.net": "127.0.0.1:1"}})",
+         "\"auth.example.net\" is not host:port"},
         {R"({"hosts": {"a:0": "127.0.0.1:1"}})", "\"a:0\" is not host:port"},
-        {R"({"hosts": {"a:443": "127.0.0.1:70000"}})", "the target of \"a:443\" is not address:port"},
+        {R"({"hosts": {"a:443": "127.0.0.1:70000"}})",
+         "the target of \"a:443\" is not address:port"},
         {R"({"hosts": {"a:443": "10.0.0.1:80"}})", "must be a loopback address"},
         {R"({"hosts": {"a:443": "localhost:80"}})", "must be a loopback address"},
         {R"({"caFile": "relative.pem"})", "\"caFile\" must be an absolute path"},
@@ -49,8 +52,10 @@ TEST(TestNetworkFile, RefusesWhatIsMalformedAndNamesTheFile) {
     for (const auto& c : cases) {
         auto file = parse_test_network_file(c.text, "/t/net.json");
         ASSERT_FALSE(file) << c.text;
-        EXPECT_NE(file.error().find("test-network file /t/net.json: "), std::string::npos) << file.error();
-        EXPECT_NE(file.error().find(c.message), std::string::npos) << c.text << " -> " << file.error();
+        EXPECT_NE(file.error().find("test-network file /t/net.json: "), std::string::npos)
+            << file.error();
+        EXPECT_NE(file.error().find(c.message), std::string::npos)
+            << c.text << " -> " << file.error();
     }
     auto missing = load_test_network_file("/no/such/net.json");
     ASSERT_FALSE(missing);
