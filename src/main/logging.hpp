@@ -22,7 +22,7 @@ inline constexpr std::chrono::milliseconds kLogFlushTimeout{300};
 // Keeps the background file writer. Destroying it writes what is queued (for at most
 // kLogFlushTimeout) and stops the writer.
 class LogGuard {
-public:
+  public:
     explicit LogGuard(std::shared_ptr<BackgroundLogWriter> writer);
     LogGuard(LogGuard&&) noexcept = default;
     LogGuard& operator=(LogGuard&&) noexcept = default;
@@ -30,7 +30,7 @@ public:
 
     bool flush(std::chrono::milliseconds timeout = kLogFlushTimeout);
 
-private:
+  private:
     std::shared_ptr<BackgroundLogWriter> writer_;
 };
 

@@ -16,7 +16,9 @@ std::chrono::steady_clock::time_point process_start() {
     return start;
 }
 
-bool perf_enabled_from(const char* value) { return value != nullptr && std::strcmp(value, "1") == 0; }
+bool perf_enabled_from(const char* value) {
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
 
 bool perf_enabled() {
     static const bool enabled = perf_enabled_from(std::getenv(kPerfVariable));

@@ -18,7 +18,8 @@ std::chrono::system_clock::time_point to_time_point(const struct statx_timestamp
 
 }  // namespace
 
-Result<std::chrono::system_clock::time_point> file_creation_time(const std::filesystem::path& path) {
+Result<std::chrono::system_clock::time_point> file_creation_time(
+    const std::filesystem::path& path) {
     struct statx info {};
     if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &info) != 0) {
         return fail(path.string() + ": " + std::strerror(errno));

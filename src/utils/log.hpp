@@ -42,18 +42,18 @@ inline void log_trace(std::string_view target, std::string_view message) {
 // Formatting forms: the text is only formatted when the line passes the filter.
 template <class... Args>
 void log_formatted(LogLevel level, std::string_view target, fmt::format_string<Args...> format,
-                Args&&... args) {
+                   Args&&... args) {
     if (log_enabled(level, target)) {
         log_event(level, target, fmt::format(format, std::forward<Args>(args)...));
     }
 }
 
-#define KELVARAN_LOG_FORMAT_FORM(name, level)                                             \
-    template <class Arg, class... Args>                                                   \
+#define KELVARAN_LOG_FORMAT_FORM(name, level)                                              \
+    template <class Arg, class... Args>                                                    \
     void name(std::string_view target, fmt::format_string<Arg, Args...> format, Arg&& arg, \
-              Args&&... args) {                                                           \
-        log_formatted<Arg, Args...>(level, target, format, std::forward<Arg>(arg),           \
-                                 std::forward<Args>(args)...);                            \
+              Args&&... args) {                                                            \
+        log_formatted<Arg, Args...>(level, target, format, std::forward<Arg>(arg),         \
+                                    std::forward<Args>(args)...);                          \
     }
 KELVARAN_LOG_FORMAT_FORM(log_error, LogLevel::error)
 KELVARAN_LOG_FORMAT_FORM(log_warn, LogLevel::warn)

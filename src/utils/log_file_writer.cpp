@@ -89,7 +89,10 @@ void prune_log_files(const std::filesystem::path& dir, const DailyLogOptions& op
 
 DailyFileWriter::DailyFileWriter(std::filesystem::path dir, platform::Clock& clock,
                                  DailyLogOptions options, LogErrorReport report)
-    : dir_(std::move(dir)), clock_(clock), options_(std::move(options)), report_(std::move(report)) {}
+    : dir_(std::move(dir)),
+      clock_(clock),
+      options_(std::move(options)),
+      report_(std::move(report)) {}
 
 Result<std::unique_ptr<DailyFileWriter>> DailyFileWriter::open(std::filesystem::path dir,
                                                                platform::Clock& clock,

@@ -19,7 +19,7 @@ namespace kelvaran {
 
 // Where whole formatted lines go (the file, the console, a test's recorder).
 class LogLineSink {
-public:
+  public:
     virtual ~LogLineSink() = default;
     // `lines` is one or more complete lines, each ending with a line break.
     virtual void write_lines(std::string_view lines) = 0;
@@ -46,7 +46,7 @@ void prune_log_files(const std::filesystem::path& dir, const DailyLogOptions& op
                      const LogErrorReport& report);
 
 class DailyFileWriter final : public LogLineSink {
-public:
+  public:
     // Prunes `dir`, then opens the current UTC day's file for appending (creating it).
     static Result<std::unique_ptr<DailyFileWriter>> open(std::filesystem::path dir,
                                                          platform::Clock& clock,
@@ -60,7 +60,7 @@ public:
 
     const std::filesystem::path& current_path() const { return current_path_; }
 
-private:
+  private:
     DailyFileWriter(std::filesystem::path dir, platform::Clock& clock, DailyLogOptions options,
                     LogErrorReport report);
     Status open_day(std::chrono::system_clock::time_point now);

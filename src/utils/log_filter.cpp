@@ -6,8 +6,7 @@
 namespace kelvaran {
 namespace {
 
-constexpr std::array<std::string_view, 5> kLevelNames = {"error", "warn", "info", "debug",
-                                                         "trace"};
+constexpr std::array<std::string_view, 5> kLevelNames = {"error", "warn", "info", "debug", "trace"};
 
 std::string_view trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -43,7 +42,8 @@ std::optional<LogLevel> parse_log_level(std::string_view text) {
     return std::nullopt;
 }
 
-LogFilter::LogFilter(LogLevel level) : default_level_(level), most_verbose_(static_cast<int>(level)) {}
+LogFilter::LogFilter(LogLevel level)
+    : default_level_(level), most_verbose_(static_cast<int>(level)) {}
 
 Result<LogFilter> LogFilter::parse(std::string_view text) {
     LogFilter filter;

@@ -24,7 +24,7 @@ inline constexpr LogLevel kDefaultLogLevel = LogLevel::info;
 std::optional<LogLevel> parse_log_level(std::string_view text);
 
 class LogFilter {
-public:
+  public:
     // Lets through lines at `level` and more severe, for every target.
     explicit LogFilter(LogLevel level = kDefaultLogLevel);
 
@@ -36,7 +36,7 @@ public:
 
     bool enabled(LogLevel level, std::string_view target) const;
 
-private:
+  private:
     struct Directive {
         std::string target;
         LogLevel level;

@@ -12,7 +12,7 @@ namespace {
 std::atomic<const LogPipeline*> g_pipeline{nullptr};
 
 class StdoutSink final : public LogLineSink {
-public:
+  public:
     void write_lines(std::string_view lines) override {
         std::fwrite(lines.data(), 1, lines.size(), stdout);
         std::fflush(stdout);
@@ -50,7 +50,9 @@ bool LogPipeline::flush(std::chrono::milliseconds timeout) const {
     return file_ ? file_->flush(timeout) : true;
 }
 
-std::unique_ptr<LogLineSink> stdout_log_sink() { return std::make_unique<StdoutSink>(); }
+std::unique_ptr<LogLineSink> stdout_log_sink() {
+    return std::make_unique<StdoutSink>();
+}
 
 Status install_log_pipeline(std::unique_ptr<LogPipeline> pipeline) {
     const LogPipeline* expected = nullptr;
@@ -61,6 +63,8 @@ Status install_log_pipeline(std::unique_ptr<LogPipeline> pipeline) {
     return {};
 }
 
-const LogPipeline* installed_log_pipeline() { return g_pipeline.load(std::memory_order_acquire); }
+const LogPipeline* installed_log_pipeline() {
+    return g_pipeline.load(std::memory_order_acquire);
+}
 
 }  // namespace kelvaran

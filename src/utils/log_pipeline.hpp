@@ -15,7 +15,7 @@
 namespace kelvaran {
 
 class LogPipeline {
-public:
+  public:
     // `file` may be null (console only). The line's time is read from `clock`.
     LogPipeline(LogFilter filter, std::unique_ptr<LogLineSink> console, bool console_colour,
                 std::shared_ptr<BackgroundLogWriter> file,
@@ -29,7 +29,7 @@ public:
     void emit(LogLevel level, std::string_view target, std::string_view message) const;
     bool flush(std::chrono::milliseconds timeout) const;
 
-private:
+  private:
     LogFilter filter_;
     std::unique_ptr<LogLineSink> console_;
     bool console_colour_;

@@ -89,7 +89,9 @@ Result<std::unique_ptr<BackgroundLogWriter>> BackgroundLogWriter::start(
     return std::unique_ptr<BackgroundLogWriter>(new BackgroundLogWriter(std::move(state)));
 }
 
-BackgroundLogWriter::~BackgroundLogWriter() { shutdown(kShutdownTimeout); }
+BackgroundLogWriter::~BackgroundLogWriter() {
+    shutdown(kShutdownTimeout);
+}
 
 bool BackgroundLogWriter::try_enqueue(std::string line) {
     bool was_empty = false;

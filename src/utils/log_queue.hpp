@@ -16,7 +16,7 @@ namespace kelvaran {
 inline constexpr std::size_t kLogQueueCapacity = 128'000;  // lines
 
 class BackgroundLogWriter {
-public:
+  public:
     // Starts the writer thread; an error when the thread cannot be started.
     static Result<std::unique_ptr<BackgroundLogWriter>> start(
         std::unique_ptr<LogLineSink> sink, std::size_t capacity = kLogQueueCapacity);
@@ -39,7 +39,7 @@ public:
 
     static constexpr std::chrono::milliseconds kShutdownTimeout{300};
 
-private:
+  private:
     struct State;
     explicit BackgroundLogWriter(std::shared_ptr<State> state);
     std::shared_ptr<State> state_;
