@@ -56,6 +56,9 @@ Result<LoggingSetup> build_logging(LoggingOptions options) {
 }
 
 Result<std::optional<LogGuard>> init_logging() {
+    if (installed_log_pipeline() != nullptr) {
+        return fail("failed to set global default subscriber");
+    }
     LoggingOptions options;
     options.filter = log_filter_from(std::getenv(kLogFilterVariable), perf_enabled());
     options.console_colour = console_colour_from(std::getenv("NO_COLOR"));

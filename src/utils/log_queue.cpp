@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kelvaran {
@@ -27,6 +28,7 @@ struct BackgroundLogWriter::State {
     std::uint64_t queued_total = 0;
     std::uint64_t written_total = 0;
     bool stopping = false;
+    bool writer_idle = false;  // the writer waits for lines: the next line must wake it
     bool finished = false;
     std::atomic<std::uint64_t> dropped{0};
     std::thread thread;
@@ -39,7 +41,9 @@ void BackgroundLogWriter::State::run() noexcept {
     std::string chunk;
     std::unique_lock lock(mutex);
     while (true) {
+        writer_idle = true;
         wake.wait(lock, [&] { return stopping || !queue.empty(); });
+        writer_idle = false;
         if (queue.empty()) {
             break;  // stopping, and everything is written
         }
@@ -94,18 +98,18 @@ BackgroundLogWriter::~BackgroundLogWriter() {
 }
 
 bool BackgroundLogWriter::try_enqueue(std::string line) {
-    bool was_empty = false;
+    bool wake_writer = false;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->stopping || state_->queue.size() >= state_->capacity) {
             state_->dropped.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
-        was_empty = state_->queue.empty();
         state_->queue.push_back(std::move(line));
+        wake_writer = std::exchange(state_->writer_idle, false);
         ++state_->queued_total;
     }
-    if (was_empty) {
+    if (wake_writer) {
         state_->wake.notify_one();
     }
     return true;

@@ -79,7 +79,9 @@ struct EnvCase {
     bool other_info_visible;
 };
 
-void PrintTo(const EnvCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EnvCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PerfMarksInAProcess : public ::testing::TestWithParam<EnvCase> {};
 

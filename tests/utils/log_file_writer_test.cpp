@@ -122,10 +122,10 @@ TEST(DailyFileWriter, OpeningFailsWhenTheDaysFileCannotBeCreated) {
 
 TEST(PruneLogFiles, SevenOlderFilesLoseTheOldestByCreationTime) {
     TempDir dir;
-    // launcher-notes.log begins with "launcher" and ends with "log": it counts, and is the
-    // oldest although its name sorts last.
+    // launcher-notes.log begins with "launcher" and ends with "log": it counts. The oldest by
+    // creation is the file whose name sorts last.
     create_in_order(dir.path(),
-                    {"launcher-notes.log", "launcher.2026-12-07.log", "launcher.2026-12-08.log",
+                    {"launcher.2026-12-13.log", "launcher-notes.log", "launcher.2026-12-08.log",
                      "launcher.2026-12-09.log", "launcher.2026-12-10.log",
                      "launcher.2026-12-11.log", "launcher.2026-12-12.log"});
     // Not counted: other names, and what is not a regular file.
@@ -139,7 +139,7 @@ TEST(PruneLogFiles, SevenOlderFilesLoseTheOldestByCreationTime) {
     auto writer = DailyFileWriter::open(dir.path(), clock, {}, reports.sink());
     ASSERT_TRUE(writer.ok()) << writer.error();
 
-    const std::set<std::string> expected = {"launcher.2026-12-07.log",
+    const std::set<std::string> expected = {"launcher-notes.log",
                                             "launcher.2026-12-08.log",
                                             "launcher.2026-12-09.log",
                                             "launcher.2026-12-10.log",

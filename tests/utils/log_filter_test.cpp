@@ -25,7 +25,9 @@ struct FilterCase {
     std::vector<Line> lines;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartupFilter : public ::testing::TestWithParam<FilterCase> {};
 
