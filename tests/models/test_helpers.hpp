@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "models/mode.hpp"
 #include "models/strict_json.hpp"
 
 namespace kelvaran::testing_models {
@@ -28,6 +29,13 @@ std::string refusal(std::string_view text) {
     std::string error = result.error();
     auto at = error.rfind(" at line ");
     return at == std::string::npos ? error : error.substr(0, at);
+}
+
+inline ModeConfig make_mode(std::string id, std::string label) {
+    ModeConfig mode;
+    mode.id = std::move(id);
+    mode.label = std::move(label);
+    return mode;
 }
 
 template <class T>
