@@ -22,8 +22,8 @@ const RecordDesc& record_desc(const ResourcePackEntry*) {
         field<&ResourcePackEntry::name>("name", Rule::required),
         field<&ResourcePackEntry::sha256>("sha256"),
     };
-    static constexpr RecordDesc desc{"ResourcePackEntry", "struct ResourcePackEntry with 2 elements",
-                                     fields};
+    static constexpr RecordDesc desc{"ResourcePackEntry",
+                                     "struct ResourcePackEntry with 2 elements", fields};
     return desc;
 }
 

@@ -67,6 +67,7 @@ bool read_mode(strict_json::Reader& reader, ModeConfig& mode);
 // Reads a JSON array of modes at the reader's position; on a refusal nothing is kept.
 bool read_mode_list(strict_json::Reader& reader, std::vector<ModeConfig>& modes);
 // Appends the member `modes` and the array of all modes to the object being written.
-void write_mode_list(strict_json::Writer& writer, bool& first, const std::vector<ModeConfig>& modes);
+void write_mode_list(strict_json::Writer& writer, bool& first,
+                     const std::vector<ModeConfig>& modes);
 
 }  // namespace kelvaran

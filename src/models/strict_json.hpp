@@ -31,7 +31,7 @@ enum class Input { text, bytes };
 enum class Style { compact, indented };
 
 class Reader {
-public:
+  public:
     Reader(std::string_view input, Input mode) : in_(input), check_utf8_(mode == Input::bytes) {}
 
     // Skips white space; the next byte, or -1 at the end of the input.
@@ -66,7 +66,7 @@ public:
     std::size_t key_end() const { return key_end_; }
     std::size_t offset() const { return pos_; }
 
-private:
+  private:
     bool parse_string(std::string* out);
     bool parse_literal(std::string_view word);
     struct Number {
@@ -89,7 +89,7 @@ private:
 };
 
 class Writer {
-public:
+  public:
     Writer(std::string& out, Style style) : out_(out), style_(style) {}
 
     void open(char bracket);
@@ -104,7 +104,7 @@ public:
     void boolean(bool value) { out_ += value ? "true" : "false"; }
     void null() { out_ += "null"; }
 
-private:
+  private:
     void line_break();
     std::string& out_;
     Style style_;
@@ -138,8 +138,12 @@ concept Record = requires(const T* p) {
 };
 
 // Value readers, one per field kind.
-inline bool read_value(Reader& r, std::string& v) { return r.read_string(v); }
-inline bool read_value(Reader& r, bool& v) { return r.read_bool(v); }
+inline bool read_value(Reader& r, std::string& v) {
+    return r.read_string(v);
+}
+inline bool read_value(Reader& r, bool& v) {
+    return r.read_bool(v);
+}
 inline bool read_value(Reader& r, std::uint32_t& v) {
     std::uint64_t n = 0;
     if (!r.read_unsigned(UINT32_MAX, "u32", n)) {
@@ -202,10 +206,18 @@ bool read_value(Reader& r, std::vector<T>& v) {
 }
 
 // Value writers.
-inline void write_value(Writer& w, const std::string& v) { w.string(v); }
-inline void write_value(Writer& w, bool v) { w.boolean(v); }
-inline void write_value(Writer& w, std::uint32_t v) { w.unsigned_number(v); }
-inline void write_value(Writer& w, std::uint16_t v) { w.unsigned_number(v); }
+inline void write_value(Writer& w, const std::string& v) {
+    w.string(v);
+}
+inline void write_value(Writer& w, bool v) {
+    w.boolean(v);
+}
+inline void write_value(Writer& w, std::uint32_t v) {
+    w.unsigned_number(v);
+}
+inline void write_value(Writer& w, std::uint16_t v) {
+    w.unsigned_number(v);
+}
 template <Record T>
 void write_value(Writer& w, const T& v) {
     write_record(w, record_desc(static_cast<const T*>(nullptr)), &v);

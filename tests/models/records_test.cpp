@@ -171,18 +171,23 @@ TEST(ModeReading, Cases) {
         {mode_with(R"(,"tags":[null])"), "invalid type: null, expected a string"},
         {mode_with(R"(,"tags":"pvp")"), R"(invalid type: string "pvp", expected a sequence)"},
         {mode_with(R"(,"aiFree":null)"), "invalid type: null, expected a boolean"},
-        {mode_with(R"(,"allowPlayerShaderPacks":1)"), "invalid type: integer `1`, expected a boolean"},
+        {mode_with(R"(,"allowPlayerShaderPacks":1)"),
+         "invalid type: integer `1`, expected a boolean"},
         {mode_with(R"(,"maxMemoryMb":-1)"), "invalid value: integer `-1`, expected u32"},
-        {mode_with(R"(,"maxMemoryMb":4294967296)"), "invalid value: integer `4294967296`, expected u32"},
+        {mode_with(R"(,"maxMemoryMb":4294967296)"),
+         "invalid value: integer `4294967296`, expected u32"},
         {mode_with(R"(,"maxMemoryMb":4294967295)"), "ok"},
         {mode_with(R"(,"maxPlayers":1.5)"), "invalid type: floating point `1.5`, expected u32"},
         {mode_with(R"(,"mods":null)"), "invalid type: null, expected a sequence"},
         {mode_with(R"(,"mods":{})"), "invalid type: map, expected a sequence"},
-        {mode_with(R"(,"mods":["a.jar"])"), R"(invalid type: string "a.jar", expected struct ModEntry)"},
+        {mode_with(R"(,"mods":["a.jar"])"),
+         R"(invalid type: string "a.jar", expected struct ModEntry)"},
         {mode_with(R"(,"mods":[5])"), "invalid type: integer `5`, expected struct ModEntry"},
         {mode_with(R"(,"mods":[{"name":"a"}])"), "missing field `url`"},
-        {mode_with(R"(,"loader":"forge")"), R"(invalid type: string "forge", expected struct LoaderConfig)"},
-        {mode_with(R"(,"server":{"host":"h","port":70000})"), "invalid value: integer `70000`, expected u16"},
+        {mode_with(R"(,"loader":"forge")"),
+         R"(invalid type: string "forge", expected struct LoaderConfig)"},
+        {mode_with(R"(,"server":{"host":"h","port":70000})"),
+         "invalid value: integer `70000`, expected u16"},
         {mode_with(R"(,"news":{"title":"t"})"), "missing field `url`"},
         {mode_with(R"(,"resourcepacks":["p.zip"],"resourcePacks":[["p.zip"]])"), "ok"},
     });
@@ -271,7 +276,8 @@ TEST(LauncherConfigReading, Cases) {
         {R"({"configVersion":4294967296})", "invalid value: integer `4294967296`, expected u32"},
         {R"({"configVersion":-1})", "invalid value: integer `-1`, expected u32"},
         {R"({"configVersion":8.0})", "invalid type: floating point `8.0`, expected u32"},
-        {R"({"authServer":["h"]})", "invalid length 1, expected struct ServerConfig with 4 elements"},
+        {R"({"authServer":["h"]})",
+         "invalid length 1, expected struct ServerConfig with 4 elements"},
         {R"([8,"K"])", "ok"},
         {R"([null,null,null,null,null])", "invalid type: null, expected a sequence"},
         {R"([null,null,null,null,[],null,null,null,null,null])", "trailing characters"},
@@ -322,7 +328,8 @@ TEST(RemoteManifestReading, Cases) {
     };
     for (const auto& c : cases) {
         auto result = read_bytes<RemoteManifest>(c.input);
-        std::string got = result.ok() ? "ok" : result.error().substr(0, result.error().rfind(" at line "));
+        std::string got =
+            result.ok() ? "ok" : result.error().substr(0, result.error().rfind(" at line "));
         EXPECT_EQ(got, c.expected) << c.input;
     }
     auto manifest = parse_remote_manifest(
@@ -349,12 +356,14 @@ TEST(InstallationConfigReading, Cases) {
         {R"({"installPath":"a","ramMb":null,"ramMb":1})", "duplicate field `ramMb`"},
         {R"({"installPath":"a","ramMb":-1})", "invalid value: integer `-1`, expected u32"},
         {R"({"installPath":"a","ramMb":4294967295})", "ok"},
-        {R"({"installPath":"a","fullscreen":"true"})", R"(invalid type: string "true", expected a boolean)"},
+        {R"({"installPath":"a","fullscreen":"true"})",
+         R"(invalid type: string "true", expected a boolean)"},
         {R"({"installPath":"a","jvmArgs":["-Xmx"]})", "invalid type: sequence, expected a string"},
         {R"({"installPath":"","Fullscreen":true})", "ok"},
         {R"([])", "invalid length 0, expected struct InstallationConfig with 7 elements"},
         {R"(["p",4096])", "invalid length 2, expected struct InstallationConfig with 7 elements"},
-        {R"(["p",null,null,null,null])", "invalid length 5, expected struct InstallationConfig with 7 elements"},
+        {R"(["p",null,null,null,null])",
+         "invalid length 5, expected struct InstallationConfig with 7 elements"},
         {R"(["p",null,null,null,null,null])", "ok"},
         {R"(["p",1,"a",2,3,true,false])", "ok"},
         {R"(["p",1,"a",2,3,true,false,null])", "trailing characters"},

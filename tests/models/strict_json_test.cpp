@@ -31,13 +31,16 @@ TEST(StrictJsonPosition, NamesWhereReadingStopped) {
         {R"({"host":"a","port":1} x)", "trailing characters at line 1 column 23"},
         {R"({"host":"a","host":"b"})", "duplicate field `host` at line 1 column 18"},
         {R"({"port":1})", "missing field `host` at line 1 column 10"},
-        {R"({"host":5,"port":1})", "invalid type: integer `5`, expected a string at line 1 column 9"},
-        {R"({"host":[1],"port":1})", "invalid type: sequence, expected a string at line 1 column 9"},
+        {R"({"host":5,"port":1})",
+         "invalid type: integer `5`, expected a string at line 1 column 9"},
+        {R"({"host":[1],"port":1})",
+         "invalid type: sequence, expected a string at line 1 column 9"},
         {R"({"host":"a","port":65536})",
          "invalid value: integer `65536`, expected u16 at line 1 column 24"},
         {R"({"host":"a","port":25565.0})",
          "invalid type: floating point `25565.0`, expected u16 at line 1 column 26"},
-        {R"(["a"])", "invalid length 1, expected struct ServerConfig with 4 elements at line 1 column 5"},
+        {R"(["a"])",
+         "invalid length 1, expected struct ServerConfig with 4 elements at line 1 column 5"},
         {R"(["a",1,])", "trailing comma at line 1 column 8"},
         {R"(["a",1,null,null,5])", "trailing characters at line 1 column 18"},
         {R"({1:2})", "key must be a string at line 1 column 2"},
@@ -79,7 +82,8 @@ TEST(StrictJsonTokens, MalformedInputIsRefused) {
         {R"({"x":[)", "EOF while parsing a list"},
         {R"({} {})", "trailing characters"},
         {R"({}])", "trailing characters"},
-        {"{}\v", "trailing characters"},  // only space, tab, line feed and carriage return are blank
+        {"{}\v",
+         "trailing characters"},  // only space, tab, line feed and carriage return are blank
     };
     for (const auto& c : cases) {
         EXPECT_EQ(refusal<LauncherConfig>(c.input), c.error) << c.input;
@@ -102,8 +106,9 @@ TEST(StrictJsonNesting, OneHundredTwentySevenLevelsAtMost) {
     EXPECT_EQ(deep.error(), "recursion limit exceeded at line 1 column 132");
 
     // Levels count through the records too: config, modes, mode, server.
-    std::string in_server = R"({"modes":[{"id":"a","label":"b","server":{"host":"h","port":1,"x":)" +
-                            std::string(123, '[') + std::string(123, ']') + "}}]}";
+    std::string in_server =
+        R"({"modes":[{"id":"a","label":"b","server":{"host":"h","port":1,"x":)" +
+        std::string(123, '[') + std::string(123, ']') + "}}]}";
     EXPECT_TRUE(read_text<LauncherConfig>(in_server).ok());
     std::string too_deep = R"({"modes":[{"id":"a","label":"b","server":{"host":"h","port":1,"x":)" +
                            std::string(124, '[') + std::string(124, ']') + "}}]}";
@@ -120,9 +125,9 @@ TEST(StrictJsonUtf8, InvalidBytesAreRefusedOnlyInBytesMode) {
         "\xe2\x28\xa1",      // bad continuation
     };
     for (const char* bad : cases) {
-        for (std::string doc : {R"({"environment":")" + std::string(bad) + "\"}",
-                                R"({"unknown":[")" + std::string(bad) + "\"]}",
-                                "{\"" + std::string(bad) + "\":1}"}) {
+        for (std::string doc :
+             {R"({"environment":")" + std::string(bad) + "\"}",
+              R"({"unknown":[")" + std::string(bad) + "\"]}", "{\"" + std::string(bad) + "\":1}"}) {
             auto bytes = read_bytes<RemoteManifest>(doc);
             ASSERT_FALSE(bytes.ok()) << doc;
             EXPECT_EQ(bytes.error().substr(0, 26), "invalid unicode code point") << doc;

@@ -83,7 +83,8 @@ TEST(CompactWriting, MembersWriteEveryKey) {
     mode.resource_packs = {{"p", std::nullopt}};
     auto json = to_ordered_json(mode);
     EXPECT_EQ(json["server"].dump(), R"({"host":"h","port":25565,"name":null,"authPath":null})");
-    EXPECT_EQ(json["devEnvironment"].dump(), R"({"version":0,"server":null,"responsibility":null})");
+    EXPECT_EQ(json["devEnvironment"].dump(),
+              R"({"version":0,"server":null,"responsibility":null})");
     EXPECT_EQ(json["loader"].dump(), R"({"type":"forge","version":null})");
     EXPECT_EQ(json["mods"].dump(), R"([{"name":"m.jar","url":"u","sha256":null}])");
     EXPECT_EQ(json["resourcePacks"].dump(), R"([{"name":"p","sha256":null}])");
@@ -109,10 +110,11 @@ TEST(IndentedWriting, GoldenCacheFile) {
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, *config);
 
-    EXPECT_EQ(write_launcher_config(LauncherConfig{}, Style::indented),
-              "{\n  \"configVersion\": null,\n  \"displayName\": null,\n  \"minecraftVersion\": null,\n"
-              "  \"authServer\": null,\n  \"modes\": [],\n  \"manifestUrl\": null,\n"
-              "  \"registerUrl\": null,\n  \"resetPasswordUrl\": null,\n  \"discordAppId\": null\n}");
+    EXPECT_EQ(
+        write_launcher_config(LauncherConfig{}, Style::indented),
+        "{\n  \"configVersion\": null,\n  \"displayName\": null,\n  \"minecraftVersion\": null,\n"
+        "  \"authServer\": null,\n  \"modes\": [],\n  \"manifestUrl\": null,\n"
+        "  \"registerUrl\": null,\n  \"resetPasswordUrl\": null,\n  \"discordAppId\": null\n}");
 }
 
 TEST(InstallationConfigWriting, LeavesAbsentValuesOut) {
