@@ -133,7 +133,10 @@ TEST(StrictJsonUtf8, InvalidBytesAreRefusedOnlyInBytesMode) {
             EXPECT_EQ(bytes.error().substr(0, 26), "invalid unicode code point") << doc;
             EXPECT_TRUE(read_text<RemoteManifest>(doc).ok()) << doc;
         }
+        // Callers that read configuration files as text check them with the same rule.
+        EXPECT_FALSE(strict_json::is_valid_utf8(std::string("ok ") + bad)) << bad;
     }
+    EXPECT_TRUE(strict_json::is_valid_utf8("plain \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"));
     // The position names the first byte of the faulty sequence.
     auto result = read_bytes<RemoteManifest>("{\"environment\":\"ab\xff\"}");
     ASSERT_FALSE(result.ok());
