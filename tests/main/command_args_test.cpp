@@ -71,6 +71,10 @@ struct KindCase {
     std::string error;     // the whole argument error, when refused
 };
 
+void PrintTo(const KindCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ArgumentKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(ArgumentKinds, ReadsOrRefusesWithTheArgumentError) {

@@ -61,6 +61,10 @@ struct LabelCase {
     Requests main_requests;
 };
 
+void PrintTo(const LabelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class WindowCloseTest : public WindowCommandsTest,
                         public ::testing::WithParamInterface<LabelCase> {};
 
