@@ -86,7 +86,10 @@ Result<std::string> find_program(const std::string& program) {
         return fail("No program given");
     }
     if (program.find('/') != std::string::npos) {
-        return program;
+        // Relative to this process's working folder, not to the child's.
+        std::error_code error;
+        auto absolute = std::filesystem::absolute(program, error);
+        return error ? program : absolute.string();
     }
     const char* path = std::getenv("PATH");
     std::string_view folders = path != nullptr ? path : kDefaultPath;

@@ -25,7 +25,8 @@ using ProcessId = std::uint64_t;
 enum class Stdio { inherit, null, pipe };
 
 struct SpawnOptions {
-    // A path, or a bare name looked up in the absolute folders of this process's PATH.
+    // A path (a relative one is taken from this process's working folder), or a bare name looked
+    // up in the absolute folders of this process's PATH.
     std::string program;
     std::vector<std::string> arguments;  // after the program name (argv[0] is `program`)
     // The complete environment of the child; nothing: this process's environment.

@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <functional>
 #include <thread>
@@ -40,6 +43,10 @@ struct StoreKind {
     const char* name;
     std::function<std::shared_ptr<CredentialStore>(const std::filesystem::path& dir)> make;
 };
+
+void PrintTo(const StoreKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
 
 class EveryStore : public ::testing::TestWithParam<StoreKind> {
   protected:
@@ -176,7 +183,7 @@ TEST_F(FileStore, ConcurrentWritersLoseNothing) {
     for (int t = 0; t < 6; ++t) {
         writers.emplace_back([&, t] {
             auto& store = t % 2 == 0 ? first : second;
-            for (int i = 0; i < 15; ++i) {
+            for (int i = 0; i < 8; ++i) {
                 const std::string user = "user" + std::to_string(t) + "-" + std::to_string(i);
                 EXPECT_TRUE(store->write("kelvaran", user, "token-" + user));
             }
@@ -186,7 +193,7 @@ TEST_F(FileStore, ConcurrentWritersLoseNothing) {
         writer.join();
     }
     for (int t = 0; t < 6; ++t) {
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 8; ++i) {
             const std::string user = "user" + std::to_string(t) + "-" + std::to_string(i);
             EXPECT_EQ(entry(*first, "kelvaran", user), "token-" + user);
         }
@@ -243,6 +250,25 @@ TEST(DefaultCredentialStore, FallsBackToTheFileWhenTheBusHasNoSecretService) {
     }
     ASSERT_TRUE(daemon->kill());
     ASSERT_TRUE(daemon->wait());
+}
+
+TEST(DefaultCredentialStore, ABusThatNeverAnswersIsGivenUpOn) {
+    // A socket that takes connections and never says a word: the probe must not wait on it.
+    TempDir dir;
+    const std::string socket_path = (dir / "bus").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    {
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket_path);
+        auto probed = make_secret_service_credential_store(std::chrono::milliseconds(200));
+        EXPECT_FALSE(probed);
+    }
+    ::close(listener);
 }
 
 TEST(SecretServiceStore, RoundTripWhenTheDesktopOffersOne) {

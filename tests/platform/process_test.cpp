@@ -302,19 +302,29 @@ TEST(Process, WhatCannotBeStartedIsAnError) {
     EXPECT_FALSE(spawn(bad_environment));
 }
 
-TEST(Process, ProgramsAreNotLookedUpInRelativePathEntries) {
+TEST(Process, RelativeProgramsComeFromOurWorkingFolderNeverFromPath) {
     TempDir dir;
-    testing::write_file(dir / "kelvaran-local-tool", "#!/bin/sh\nexit 0\n");
+    TempDir elsewhere;
+    testing::write_file(dir / "kelvaran-local-tool", "#!/bin/sh\necho here\n");
     std::filesystem::permissions(dir / "kelvaran-local-tool", std::filesystem::perms::owner_all);
+    testing::write_file(elsewhere / "kelvaran-local-tool", "#!/bin/sh\necho elsewhere\n");
+    std::filesystem::permissions(elsewhere / "kelvaran-local-tool",
+                                 std::filesystem::perms::owner_all);
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     {
+        // Empty and relative PATH entries would find the tool in the working folder.
         testing::ScopedEnv path("PATH", ":.:bin");
-        SpawnOptions options;
-        options.program = "kelvaran-local-tool";
-        EXPECT_FALSE(spawn(options));
+        SpawnOptions bare;
+        bare.program = "kelvaran-local-tool";
+        EXPECT_FALSE(spawn(bare));
     }
+    SpawnOptions relative;
+    relative.program = "./kelvaran-local-tool";
+    relative.working_dir = elsewhere.path();
+    const Finished finished = run_captured(relative);
     std::filesystem::current_path(previous);
+    EXPECT_EQ(finished.out, "here\n");
 }
 
 TEST(Process, ChildStartsWithDefaultSignalsAndNoInheritedFiles) {
