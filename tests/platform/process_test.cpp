@@ -98,6 +98,29 @@ TEST(Process, SleepIsSeenListedMeasuredAndKilled) {
     EXPECT_TRUE(child.kill());
 }
 
+TEST(Process, AProgramReplacedWhileRunningIsListedUnderItsPath) {
+    // As after a self-update: the running executable's file has been replaced by a new one.
+    TempDir dir;
+    const auto program = dir / "kelvaran-sleeper";
+    std::filesystem::copy_file("/usr/bin/sleep", program);
+    SpawnOptions options;
+    options.program = program.string();
+    options.arguments = {"30"};
+    auto child = spawn(options);
+    ASSERT_TRUE(child) << child.error();
+    testing::write_file(dir / "new", "new version");
+    std::filesystem::rename(dir / "new", program);
+
+    const auto processes = list_processes();
+    auto listed = std::find_if(processes.begin(), processes.end(),
+                               [&](const ProcessInfo& info) { return info.pid == child->pid(); });
+    ASSERT_NE(listed, processes.end());
+    EXPECT_EQ(listed->executable, std::filesystem::canonical(program));
+    EXPECT_EQ(listed->name, "kelvaran-sleeper");
+    ASSERT_TRUE(child->kill());
+    ASSERT_TRUE(child->wait());
+}
+
 TEST(Process, KillProcessByIdEndsALiveProcess) {
     Child child = start_sleep();
     EXPECT_TRUE(kill_process(child.pid()));
