@@ -34,7 +34,17 @@ class FakeXdgOpen {
     }
     bool ran() const { return std::filesystem::exists(dir_ / "out"); }
     std::string received() const { return read_file(dir_ / "out"); }
-    ProcessId pid() const { return std::stoull(read_file(dir_ / "out.pid")); }
+    // The fake's process id, once it has written it (it may still be starting).
+    ProcessId pid() const {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string text = read_file(dir_ / "out.pid");
+            if (text.ends_with('\n')) {
+                return std::stoull(text);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
 
   private:
     TempDir dir_;
@@ -90,8 +100,10 @@ TEST(SystemOpener, AHandlerStillInTheForegroundCountsAsStarted) {
     Status opened =
         make_system_opener(std::chrono::milliseconds(100))->open("https://example.net/");
     ASSERT_TRUE(opened) << opened.error();
-    EXPECT_TRUE(process_exists(fake.pid()));
-    EXPECT_TRUE(kill_process(fake.pid()));
+    const ProcessId pid = fake.pid();
+    ASSERT_NE(pid, 0u);
+    EXPECT_TRUE(process_exists(pid));
+    EXPECT_TRUE(kill_process(pid));
 }
 
 }  // namespace
