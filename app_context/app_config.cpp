@@ -21,8 +21,8 @@ Result<std::uint64_t> parse_number(std::string_view text) {
     return value;
 }
 
-WindowConfig window_definition(std::string label, std::string url, std::string title,
-                               double width, bool visible) {
+WindowConfig window_definition(std::string label, std::string url, std::string title, double width,
+                               bool visible) {
     WindowConfig window;
     window.label = std::move(label);
     window.url = std::move(url);
@@ -82,7 +82,8 @@ Result<DevServerAddress> parse_dev_server_address(std::string_view text) {
     const auto authority = text.substr(authority_begin, path_begin == std::string_view::npos
                                                             ? std::string_view::npos
                                                             : path_begin - authority_begin);
-    address.path = path_begin == std::string_view::npos ? "/" : std::string(text.substr(path_begin));
+    address.path =
+        path_begin == std::string_view::npos ? "/" : std::string(text.substr(path_begin));
     const auto colon = authority.rfind(':');
     if (colon == std::string_view::npos || colon == 0) {
         return fail("address without host and port: " + std::string(text));
@@ -125,8 +126,9 @@ std::string configured_content_security_policy() {
 
 nlohmann::json updater_settings() {
     return {
-        {"endpoints", nlohmann::json::array({"https://" + std::string(deployment::kUpdateServerHost) +
-                                             std::string(kUpdatePathTemplate)})},
+        {"endpoints",
+         nlohmann::json::array({"https://" + std::string(deployment::kUpdateServerHost) +
+                                std::string(kUpdatePathTemplate)})},
         {"pubkey", std::string(deployment::kUpdatePublicKey)},
         {"windows", {{"installMode", "passive"}}},
     };

@@ -89,8 +89,8 @@ struct WindowConfig {
 };
 
 struct SecuritySettings {
-    std::string csp;            // the configured content security policy
-    bool with_global_object = true;  // the host injects its global object into every page
+    std::string csp;                        // the configured content security policy
+    bool with_global_object = true;         // the host injects its global object into every page
     std::vector<std::string> capabilities;  // enabled, by identifier
 };
 

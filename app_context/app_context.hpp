@@ -49,7 +49,7 @@ inline constexpr std::string_view kDragRegionAttribute = "data-kelvaran-drag-reg
 struct AppContext {
     AppConfig config;
     const assets::AssetTable* assets = nullptr;  // static data; never null in a built context
-    WindowIcon default_window_icon;   // 32 × 32, the icon of both windows and of the tray
+    WindowIcon default_window_icon;       // 32 × 32, the icon of both windows and of the tray
     std::optional<WindowIcon> app_icon;   // none
     std::optional<WindowIcon> tray_icon;  // none: the tray uses the default window icon
     PackageInfo package_info;

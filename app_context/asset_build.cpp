@@ -9,9 +9,15 @@
 namespace kelvaran::assets {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+bool is_alpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string to_lower(std::string_view text) {
     std::string out(text);
@@ -52,13 +58,13 @@ std::size_t find_end_tag(std::string_view html, std::size_t from, std::string_vi
 }
 
 struct Attribute {
-    std::string name;  // lower case
+    std::string name;       // lower case
     std::size_t begin = 0;  // whole attribute, name to end of value
     std::size_t end = 0;
 };
 
 struct StartTag {
-    std::string name;  // lower case
+    std::string name;          // lower case
     std::size_t name_end = 0;  // position just after the tag name
     std::size_t end = 0;       // position just after '>', or the end of the text
     std::vector<Attribute> attributes;
@@ -141,7 +147,12 @@ std::string marked_style_tag(std::string_view html, std::size_t at, const StartT
         if (attribute.name != "nonce") {
             continue;
         }
-        out += html.substr(copied, attribute.begin - copied);
+        // Drop the old attribute together with the blanks before it.
+        std::size_t keep = attribute.begin;
+        while (keep > copied && is_space(html[keep - 1])) {
+            --keep;
+        }
+        out += html.substr(copied, keep - copied);
         copied = attribute.end;
     }
     out += html.substr(copied, tag.end - copied);
@@ -216,7 +227,8 @@ std::string script_hash_source(std::string_view script_text) {
     const int encoded_size =
         EVP_EncodeBlock(encoded.data(), digest.data(), static_cast<int>(digest_size));
     std::string out = "'sha256-";
-    out.append(reinterpret_cast<const char*>(encoded.data()), static_cast<std::size_t>(encoded_size));
+    out.append(reinterpret_cast<const char*>(encoded.data()),
+               static_cast<std::size_t>(encoded_size));
     out += '\'';
     return out;
 }

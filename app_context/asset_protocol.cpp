@@ -14,11 +14,13 @@ namespace {
 
 constexpr std::string_view kSelf = "'self'";
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
@@ -26,9 +28,12 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 }
 
 int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -81,10 +86,23 @@ constexpr std::array kMp4Brands = {"avc1"sv, "dash"sv, "iso2"sv, "iso3"sv, "iso4
                                    "mp71"sv, "MSNV"sv, "F4V "sv, "F4P "sv};
 
 // Leading tags that mark an HTML document, each followed by a space or ">".
-constexpr std::array kHtmlStarts = {
-    "<!doctype html"sv, "<html"sv,  "<head"sv, "<script"sv, "<iframe"sv, "<h1"sv,
-    "<div"sv,           "<font"sv,  "<table"sv, "<a"sv,     "<style"sv,  "<title"sv,
-    "<b"sv,             "<body"sv,  "<br"sv,    "<p"sv,     "<!--"sv};
+constexpr std::array kHtmlStarts = {"<!doctype html"sv,
+                                    "<html"sv,
+                                    "<head"sv,
+                                    "<script"sv,
+                                    "<iframe"sv,
+                                    "<h1"sv,
+                                    "<div"sv,
+                                    "<font"sv,
+                                    "<table"sv,
+                                    "<a"sv,
+                                    "<style"sv,
+                                    "<title"sv,
+                                    "<b"sv,
+                                    "<body"sv,
+                                    "<br"sv,
+                                    "<p"sv,
+                                    "<!--"sv};
 
 bool looks_like_html(std::string_view content) {
     std::size_t i = 0;
@@ -309,12 +327,14 @@ AssetProtocol::AssetProtocol(const AssetTable& table, const AppConfig& config,
 AssetResponse AssetProtocol::error_response(std::string text) const {
     AssetResponse response;
     response.status = 500;
-    response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", page_origin_}};
+    response.headers = {{"Content-Type", "text/plain"},
+                        {"Access-Control-Allow-Origin", page_origin_}};
     response.body = std::move(text);
     return response;
 }
 
-Result<std::shared_ptr<const std::string>> AssetProtocol::content(const EmbeddedAsset& entry) const {
+Result<std::shared_ptr<const std::string>> AssetProtocol::content(
+    const EmbeddedAsset& entry) const {
     {
         std::shared_lock lock(cache_mutex_);
         const auto found = cache_.find(entry.offset);
@@ -363,7 +383,8 @@ AssetResponse AssetProtocol::serve(std::string_view path, std::string_view windo
         }
         std::vector<std::string> script_nonces;
         std::vector<std::string> style_nonces;
-        if (auto status = substitute_nonces(page, kScriptNoncePlaceholder, script_nonces); !status) {
+        if (auto status = substitute_nonces(page, kScriptNoncePlaceholder, script_nonces);
+            !status) {
             return error_response(status.error());
         }
         if (auto status = substitute_nonces(page, kStyleNoncePlaceholder, style_nonces); !status) {

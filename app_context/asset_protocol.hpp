@@ -45,7 +45,7 @@ std::string augment_content_security_policy(std::string_view policy,
                                             const std::vector<std::string_view>& script_hashes);
 
 class AssetProtocol {
-public:
+  public:
     // `page_origin`: the origin under which the host serves the pages (sent as
     // Access-Control-Allow-Origin), e.g. "kelvaran://app" or "http://127.0.0.1:PORT".
     AssetProtocol(const AssetTable& table, const AppConfig& config, std::string page_origin);
@@ -60,7 +60,7 @@ public:
     // decompressed again on each request.
     static constexpr std::size_t kMaxCachedEntryBytes = 2 * 1024 * 1024;
 
-private:
+  private:
     Result<std::shared_ptr<const std::string>> content(const EmbeddedAsset& entry) const;
     AssetResponse error_response(std::string text) const;
 
@@ -69,7 +69,8 @@ private:
     std::string policy_;
     std::string page_origin_;
     mutable std::shared_mutex cache_mutex_;
-    mutable std::unordered_map<std::size_t, std::shared_ptr<const std::string>> cache_;  // by offset
+    mutable std::unordered_map<std::size_t, std::shared_ptr<const std::string>>
+        cache_;  // by offset
 };
 
 // Steps 1 and 2 of resolving a request: drop one trailing "/", percent-decode, then "index.html"

@@ -83,8 +83,8 @@ std::map<std::string, PermissionManifest> host_permission_catalogue() {
     add(manifest("core:event", {"emit", "emit_to", "listen", "unlisten"},
                  {"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}));
     add(manifest("core:window",
-                 {"start_dragging", "internal_toggle_maximize", "minimize", "maximize", "unmaximize",
-                  "toggle_maximize", "close", "hide", "show", "set_focus", "set_size",
+                 {"start_dragging", "internal_toggle_maximize", "minimize", "maximize",
+                  "unmaximize", "toggle_maximize", "close", "hide", "show", "set_focus", "set_size",
                   "set_position", "set_title"},
                  {}));
     for (const char* component : {"core:app", "core:image", "core:menu", "core:path",
@@ -120,26 +120,24 @@ Result<PermissionTable> build_permission_table() {
         c.permissions = {"core:event:default", "core:window:allow-start-dragging"};
         return c;
     };
-    return resolve_permissions(host_permission_catalogue(), {capability("auth"), capability("main")});
+    return resolve_permissions(host_permission_catalogue(),
+                               {capability("auth"), capability("main")});
 }
 
-Status PermissionTable::check_host_operation(std::string_view component,
-                                             std::string_view operation,
-                                             std::string_view window_label,
-                                             bool local_page) const {
+Status PermissionTable::check_host_operation(std::string_view component, std::string_view operation,
+                                             std::string_view window_label, bool local_page) const {
     const auto found = allowed.find(operation_key(component, operation));
     if (found != allowed.end()) {
         for (const auto& entry : found->second) {
-            const bool window_matches =
-                std::find(entry.windows.begin(), entry.windows.end(), window_label) !=
-                entry.windows.end();
+            const bool window_matches = std::find(entry.windows.begin(), entry.windows.end(),
+                                                  window_label) != entry.windows.end();
             if (window_matches && entry.local && local_page) {
                 return {};
             }
         }
     }
-    return fail(std::string(component) + "|" + std::string(operation) +
-                " not allowed on window " + std::string(window_label));
+    return fail(std::string(component) + "|" + std::string(operation) + " not allowed on window " +
+                std::string(window_label));
 }
 
 }  // namespace kelvaran

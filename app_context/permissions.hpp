@@ -20,15 +20,15 @@ struct Permission {
 };
 
 struct PermissionManifest {
-    std::string component;                // "core:event", "updater", ...
+    std::string component;                 // "core:event", "updater", ...
     std::vector<std::string> default_set;  // identifiers; in `core`, whole component sets
     std::map<std::string, Permission> permissions;
 };
 
 struct Capability {
     std::string identifier;
-    std::vector<std::string> windows;   // exact label patterns
-    std::vector<std::string> webviews;  // none
+    std::vector<std::string> windows;      // exact label patterns
+    std::vector<std::string> webviews;     // none
     std::vector<std::string> permissions;  // "component:identifier", e.g. "core:event:allow-emit"
     bool local = true;                     // applies to the pages the host serves itself
     std::vector<std::string> remote_urls;  // none
