@@ -367,15 +367,24 @@ AssetResponse AssetProtocol::serve(std::string_view path, std::string_view windo
     if (entry == nullptr) {
         return error_response("asset not found: " + normalized);
     }
-    auto bytes = content(*entry);
-    if (!bytes) {
-        return error_response(bytes.error());
-    }
-
     AssetResponse response;
     response.status = 200;
     response.headers.emplace_back("Access-Control-Allow-Origin", page_origin_);
     const bool is_page = ends_with(entry->key, ".html");
+    if (!is_page && entry->size > kMaxCachedEntryBytes) {
+        // Large media: decompressed straight into the answer, never cached.
+        auto large = table_.decompress(*entry);
+        if (!large) {
+            return error_response(large.error());
+        }
+        response.headers.emplace_back("Content-Type", content_type_for(normalized, *large));
+        response.body = std::move(large).value();
+        return response;
+    }
+    auto bytes = content(*entry);
+    if (!bytes) {
+        return error_response(bytes.error());
+    }
     if (is_page) {
         std::string page = **bytes;
         if (!is_valid_utf8(page)) {

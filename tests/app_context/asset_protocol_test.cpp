@@ -69,6 +69,21 @@ TEST_F(FixtureProtocolTest, PageHeadersFollowTheKeyThatHit) {
     EXPECT_NE(fallback.header("Content-Security-Policy"), "");
 }
 
+TEST(AssetProtocolMedia, LargeEntriesAreServedWholeEachTime) {
+    std::string video = std::string("\0\0\0\x20", 4) + "ftypmp42";
+    video.resize(AssetProtocol::kMaxCachedEntryBytes + 100000, 'v');
+    video.back() = 'z';
+    kelvaran::testing::FixtureTable fixture{{{"/assets/bg.mp4", video}, {"/bg.jpg", video}}};
+    const AppConfig config = app_config();
+    const AssetProtocol protocol{fixture.table(), config, std::string(kOrigin)};
+    for (const auto* path : {"/assets/bg.mp4", "/assets/bg.mp4", "/bg.jpg"}) {
+        const AssetResponse response = protocol.serve(path, "main");
+        EXPECT_EQ(response.status, 200) << path;
+        EXPECT_EQ(response.header("Content-Type"), "video/mp4") << path;
+        EXPECT_TRUE(response.body == video) << path;
+    }
+}
+
 TEST(AssetProtocolPaths, NormalisesAsTheErrorTextNamesThem) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"/", "index.html"}, {"", "index.html"},  {"/favicon.ico", "favicon.ico"},
