@@ -239,7 +239,8 @@ int main(int argc, char** argv) {
             continue;
         }
         SourceFile file;
-        file.key = "/" + it->path().lexically_relative(root).generic_string();
+        file.key = "/";
+        file.key += it->path().lexically_relative(root).generic_string();
         if (!read_bytes(it->path(), file.stored)) {
             return fail_with("cannot read " + it->path().string());
         }

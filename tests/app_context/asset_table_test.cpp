@@ -24,8 +24,9 @@ std::map<std::string, std::string> frontend_files() {
     std::map<std::string, std::string> files;
     for (const auto& item : fs::recursive_directory_iterator(frontend_dir())) {
         if (item.is_regular_file()) {
-            files["/" + item.path().lexically_relative(frontend_dir()).generic_string()] =
-                kelvaran::testing::read_file(item.path());
+            std::string key = "/";
+            key += item.path().lexically_relative(frontend_dir()).generic_string();
+            files[key] = kelvaran::testing::read_file(item.path());
         }
     }
     return files;
