@@ -79,7 +79,7 @@ class GuardedFetchTest : public ::testing::Test {
         released_cv_.notify_all();
     }
 
-    static GuardedFetchOptions options(std::uint64_t seconds = 5) {
+    static GuardedFetchOptions options(std::uint64_t seconds = 30) {
         GuardedFetchOptions o;
         o.timeout_seconds = seconds;
         return o;

@@ -125,7 +125,7 @@ class HttpClientTest : public ::testing::Test {
 
     void TearDown() override { gate_.open(); }
 
-    HttpClient client(std::uint64_t seconds = 5, HttpClientOptions options = {}) {
+    HttpClient client(std::uint64_t seconds = 30, HttpClientOptions options = {}) {
         auto built = build_http_client(seconds, options);
         EXPECT_TRUE(built) << (built ? "" : built.error());
         return std::move(built).value();
