@@ -104,7 +104,11 @@ Result<curl::Slist> pin_lines(const HttpRequest& request) {
         if (!addresses.empty()) {
             addresses += ',';
         }
-        addresses += address.is_v4() ? address.to_string() : "[" + address.to_string() + "]";
+        if (address.is_v4()) {
+            addresses += address.to_string();
+        } else {
+            addresses.append("[").append(address.to_string()).append("]");
+        }
     }
     std::vector<std::string> names{curl::ascii_lower(parsed->host)};
     std::string bare = names.front();

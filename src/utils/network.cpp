@@ -1,7 +1,6 @@
 #include "utils/network.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include <openssl/pem.h>
@@ -51,11 +50,13 @@ bool is_plain_host_name(std::string_view host) {
 
 Result<std::vector<std::unique_ptr<X509, Network::Trust::X509Deleter>>> read_ca_file(
     const std::filesystem::path& file) {
+    std::error_code size_error;
+    const auto size = std::filesystem::file_size(file, size_error);
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string pem(size_error ? 0 : size, '\0');
+    if (size_error || !in || !in.read(pem.data(), static_cast<std::streamsize>(pem.size()))) {
         return fail("cannot read the trusted certificate file " + file.string());
     }
-    const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(
         BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
     if (!bio) {
@@ -119,8 +120,11 @@ Result<std::shared_ptr<const Network>> Network::create(NetworkSettings settings)
         if (mapping.port == 0 || mapping.target_port == 0) {
             return fail("the mapping of " + mapping.host + " needs both ports");
         }
-        const std::string target = mapping.target.is_v4() ? mapping.target.to_string()
-                                                          : "[" + mapping.target.to_string() + "]";
+        std::string target = mapping.target.to_string();
+        if (!mapping.target.is_v4()) {
+            target.insert(target.begin(), '[');
+            target.push_back(']');
+        }
         const std::string line = mapping.host + ":" + std::to_string(mapping.port) + ":" + target +
                                  ":" + std::to_string(mapping.target_port);
         if (!curl::slist_append(network->trust_->connect_to, line)) {
