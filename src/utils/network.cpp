@@ -87,6 +87,15 @@ CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* user) {
     return CURLE_OK;
 }
 
+// Stands in when the platform offers no resolver: every address check then answers false.
+class NoResolver final : public platform::Resolver {
+  public:
+    Result<std::vector<platform::IpAddress>> resolve(const std::string&, std::uint16_t,
+                                                     std::chrono::milliseconds) override {
+        return fail("no name resolver is available");
+    }
+};
+
 std::mutex current_mutex;
 std::shared_ptr<const Network> current;
 
@@ -108,6 +117,9 @@ Result<std::shared_ptr<const Network>> Network::create(NetworkSettings settings)
     std::shared_ptr<Network> network(new Network());
     network->resolver_ =
         settings.resolver ? std::move(settings.resolver) : platform::make_system_resolver();
+    if (!network->resolver_) {
+        network->resolver_ = std::make_shared<NoResolver>();
+    }
     network->trust_ = std::make_unique<Trust>();
     for (const HostMapping& mapping : settings.mappings) {
         if (!is_plain_host_name(mapping.host)) {
