@@ -6,6 +6,7 @@
 // Network::kResolveTimeout, so a hanging resolver cannot hold a caller forever.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "platform/ip_address.hpp"
 
 namespace kelvaran {
+
+inline constexpr std::size_t kMaxCheckedUrlBytes = 2048;
 
 // False for this-network, private, shared, loopback, link-local, benchmarking, multicast and
 // reserved IPv4 ranges, and for ::, ::1, fc00::/7, fe80::/10 and ff00::/8; an IPv4-mapped IPv6
@@ -42,7 +45,5 @@ struct PublicHttpsTarget {
 // public address or resolves only to public addresses; nothing otherwise.
 std::optional<PublicHttpsTarget> check_public_https_url(std::string_view url);
 bool is_public_https_url(std::string_view url);
-
-inline constexpr std::size_t kMaxCheckedUrlBytes = 2048;
 
 }  // namespace kelvaran
