@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 
 #include "utils/curl_util.hpp"
 
@@ -133,6 +134,44 @@ HttpError error_of(HttpError::Kind kind, std::string message) {
 
 }  // namespace
 
+// A handle keeps its connections and the CA store it loaded after a transfer, so the next
+// request of the same client can reuse them. Handles that carried pinned addresses are not kept:
+// their name-resolution cache holds the pins.
+struct HttpClient::Pool {
+    static constexpr std::size_t kMaxIdleHandles = 8;
+
+    curl::EasyHandle take() {
+        {
+            std::lock_guard lock(mutex);
+            if (!idle.empty()) {
+                curl::EasyHandle handle = std::move(idle.back());
+                idle.pop_back();
+                return handle;
+            }
+        }
+        return curl::EasyHandle(curl_easy_init());
+    }
+
+    // Clears every option (and so every pointer into the finished request) before keeping it.
+    void give_back(curl::EasyHandle handle) {
+        curl_easy_reset(handle.get());
+        std::lock_guard lock(mutex);
+        if (idle.size() < kMaxIdleHandles) {
+            idle.push_back(std::move(handle));
+        }
+    }
+
+    std::mutex mutex;
+    std::vector<curl::EasyHandle> idle;
+};
+
+HttpClient::HttpClient(std::shared_ptr<const Network> network, std::chrono::milliseconds timeout,
+                       HttpClientOptions options)
+    : network_(std::move(network)),
+      pool_(std::make_shared<Pool>()),
+      timeout_(timeout),
+      options_(options) {}
+
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
     for (const auto& h : headers) {
         if (equals_ignoring_case(h.name, name)) {
@@ -189,7 +228,7 @@ HttpResult<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         return fail(error_of(Kind::invalid_request, pins.error()));
     }
 
-    curl::EasyHandle easy(curl_easy_init());
+    curl::EasyHandle easy = pool_->take();
     if (!easy) {
         return fail(error_of(Kind::transport, "the HTTP library could not start a request"));
     }
@@ -245,6 +284,19 @@ HttpResult<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     }
 
     const CURLcode code = curl_easy_perform(handle);
+    long status = 0;
+    char* effective = nullptr;
+    HttpResponse response;
+    if (code == CURLE_OK) {
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+            effective != nullptr) {
+            response.effective_url = effective;
+        }
+    }
+    if (request.pinned_addresses.empty()) {
+        pool_->give_back(std::move(easy));
+    }
     if (code != CURLE_OK) {
         std::string message = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
         if (sink.too_large) {
@@ -259,14 +311,7 @@ HttpResult<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         }
         return fail(error_of(Kind::transport, std::move(message)));
     }
-    HttpResponse response;
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);
-    char* effective = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
-        response.effective_url = effective;
-    }
     response.headers = std::move(sink.headers);
     response.body = std::move(sink.body);
     return response;

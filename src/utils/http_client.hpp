@@ -2,7 +2,7 @@
 // covers connecting, sending and reading the whole answer. The system's proxy settings and CA
 // store apply (plus what the current network adds); redirects are followed as usual, at most
 // kMaxRedirects, and an Authorization header is never carried to another host, port or scheme.
-// A client may serve several threads at once.
+// A client may serve several threads at once; copies share its idle connections.
 #pragma once
 
 #include <chrono>
@@ -76,13 +76,15 @@ class HttpClient {
     HttpResult<HttpResponse> send(const HttpRequest& request) const;
     std::chrono::milliseconds timeout() const { return timeout_; }
 
-  private:
+      struct Pool;  // idle libcurl handles, with their open connections and loaded CA store
+
+private:
     friend Result<HttpClient> build_http_client(std::uint64_t, HttpClientOptions);
     HttpClient(std::shared_ptr<const Network> network, std::chrono::milliseconds timeout,
-               HttpClientOptions options)
-        : network_(std::move(network)), timeout_(timeout), options_(options) {}
+               HttpClientOptions options);
 
     std::shared_ptr<const Network> network_;
+    std::shared_ptr<Pool> pool_;
     std::chrono::milliseconds timeout_;
     HttpClientOptions options_;
 };

@@ -1,8 +1,11 @@
 #include "utils/http_client.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,9 @@ class HttpClientTest : public ::testing::Test {
                 res.set_redirect("/chain/" + std::to_string(left - 1));
             }
         });
+        api.Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.remote_port), "text/plain");
+        });
         api.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(authorization_of(req), "text/plain");
         });
@@ -144,6 +150,30 @@ TEST_F(HttpClientTest, ReachesAMappedHostThroughItsLoopbackServer) {
     EXPECT_EQ(response->body, "hi");
     EXPECT_EQ(response->header("x-TEST"), "yes");
     EXPECT_EQ(response->effective_url, "http://api.test/hello");
+}
+
+TEST_F(HttpClientTest, ReusesItsConnectionsAndServesSeveralThreads) {
+    const HttpClient shared = client();
+    const auto first = shared.send(get("http://api.test/peer"));
+    const HttpClient copy = shared;
+    const auto second = copy.send(get("http://api.test/peer"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->body, second->body);  // the same client port: one connection
+
+    std::vector<std::thread> threads;
+    std::atomic<int> answered{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                auto response = shared.send(get("http://api.test/hello"));
+                answered += response && response->body == "hi" ? 1 : 0;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(answered, 20);
 }
 
 TEST_F(HttpClientTest, SendsMethodBodyAndHeadersAsGiven) {
