@@ -167,8 +167,8 @@ Status Network::apply_to(void* easy_handle) const {
         return fail("the HTTP library refused the host mappings");
     }
     if (has_extra_ca()) {
-        // Each transfer builds its own store, so the added certificates never leak into a
-        // store cached for another network.
+        // Every connection then builds its own store from the system's, so the added
+        // certificates never end up in a store that libcurl caches and shares.
         if (curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L) != CURLE_OK ||
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &add_extra_ca) != CURLE_OK ||
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trust_.get()) != CURLE_OK) {
