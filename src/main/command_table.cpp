@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "main/shell_commands.hpp"
 #include "main/window_commands.hpp"
 
 namespace kelvaran {
@@ -165,12 +166,12 @@ std::vector<CommandEntry> launcher_commands() {
          not_implemented},
 
         // Tray, windows and shared helpers.
-        {"set_tray_labels", sync, {text_arg("open"), text_arg("quit")}, not_implemented},
+        {"set_tray_labels", sync, {text_arg("open"), text_arg("quit")}, set_tray_labels_command},
         {"window_minimize", sync, {optional_text_arg("label")}, window_minimize_command},
         {"kelvaran_open_main", sync, {}, kelvaran_open_main_command},
         {"kelvaran_hide_main", sync, {}, kelvaran_hide_main_command},
-        {"open_external", sync, {text_arg("url")}, not_implemented},
-        {"get_app_version", sync, {}, not_implemented},
+        {"open_external", sync, {text_arg("url")}, open_external_command},
+        {"get_app_version", sync, {}, get_app_version_command},
 
         // Configuration and manifest.
         {"get_modes", sync, {}, not_implemented},

@@ -1,5 +1,7 @@
 #include "main/dispatcher.hpp"
 
+#include "host/host.hpp"
+
 #include <exception>
 #include <utility>
 
@@ -66,13 +68,6 @@ bool Dispatcher::dispatch(host::App& app, Invocation invocation) const {
     return true;
 }
 
-std::string command_not_found_text(std::string_view name) {
-    std::string text = "Command ";
-    text.append(name);
-    text.append(" not found");
-    return text;
-}
-
 bool dispatch_command(host::App& app, Invocation invocation) {
     static const Dispatcher dispatcher(command_table(), shared_async_runtime(),
                                        record_command_perf_mark);
@@ -83,7 +78,7 @@ void handle_invocation(host::App& app, Invocation invocation) {
     const Responder responder = invocation.responder;
     const std::string name = invocation.command;
     if (!dispatch_command(app, std::move(invocation))) {
-        responder.reject(command_not_found_text(name));
+        responder.reject(host::command_not_found_text(name));
     }
 }
 

@@ -22,7 +22,7 @@ class Dispatcher {
 
     // True when the name is in the table: the invocation has been answered, or will be by a task.
     // False when it is not: the invocation is left unanswered for the host to refuse with
-    // command_not_found_text (the caller keeps a copy of its responder for that).
+    // host::command_not_found_text (the caller keeps a copy of its responder for that).
     bool dispatch(host::App& app, Invocation invocation) const;
 
   private:
@@ -30,9 +30,6 @@ class Dispatcher {
     AsyncRuntime& runtime_;
     PerfMarkRecorder record_perf_mark_;
 };
-
-// "Command NAME not found": the host's refusal of a name the dispatcher does not handle.
-std::string command_not_found_text(std::string_view name);
 
 // The launcher's dispatcher over command_table() and shared_async_runtime().
 bool dispatch_command(host::App& app, Invocation invocation);

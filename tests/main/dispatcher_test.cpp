@@ -1,5 +1,7 @@
 #include "main/dispatcher.hpp"
 
+#include "host/host.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -210,7 +212,7 @@ TEST_F(DispatcherTest, AnAsyncCommandAfterTheRuntimeStoppedIsRejected) {
 }
 
 TEST(CommandNotFoundTest, TheHostRefusesAnUnknownNameWithTheNotFoundText) {
-    EXPECT_EQ(command_not_found_text("get_modes "), "Command get_modes  not found");
+    EXPECT_EQ(host::command_not_found_text("get_modes "), "Command get_modes  not found");
 
     FakeApp app;
     AnswerBox box;

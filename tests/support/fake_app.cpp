@@ -157,4 +157,55 @@ void FakeApp::note(std::string entry) {
     journal_.push_back(std::move(entry));
 }
 
+std::string FakeMenuItem::text() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+}
+
+Status FakeMenuItem::set_text(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    text_ = text;
+    return {};
+}
+
+namespace {
+class FakeTray final : public host::Tray {
+  public:
+    explicit FakeTray(std::string id) : id_(std::move(id)) {}
+    std::string id() const override { return id_; }
+
+  private:
+    std::string id_;
+};
+}  // namespace
+
+Result<std::shared_ptr<host::MenuItem>> FakeApp::create_menu_item(const std::string& id,
+                                                                  const std::string& label) {
+    std::lock_guard lock(mutex_);
+    if (auto failure = tray_failures_.find("menu_item"); failure != tray_failures_.end()) {
+        return fail(failure->second);
+    }
+    return std::shared_ptr<host::MenuItem>(std::make_shared<FakeMenuItem>(id, label));
+}
+
+Result<std::shared_ptr<host::Tray>> FakeApp::create_tray(host::TraySpec spec) {
+    std::lock_guard lock(mutex_);
+    if (auto failure = tray_failures_.find("tray"); failure != tray_failures_.end()) {
+        return fail(failure->second);
+    }
+    auto tray = std::make_shared<FakeTray>(spec.id);
+    tray_ = std::move(spec);
+    return std::shared_ptr<host::Tray>(tray);
+}
+
+std::optional<host::TraySpec> FakeApp::tray() const {
+    std::lock_guard lock(mutex_);
+    return tray_;
+}
+
+void FakeApp::fail_tray(std::string what, std::string error) {
+    std::lock_guard lock(mutex_);
+    tray_failures_[std::move(what)] = std::move(error);
+}
+
 }  // namespace kelvaran::testing

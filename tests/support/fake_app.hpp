@@ -67,6 +67,19 @@ struct EmittedEvent {
     nlohmann::json payload;
 };
 
+class FakeMenuItem final : public host::MenuItem {
+  public:
+    FakeMenuItem(std::string id, std::string text) : id_(std::move(id)), text_(std::move(text)) {}
+    std::string id() const override { return id_; }
+    std::string text() const override;
+    Status set_text(const std::string& text) override;
+
+  private:
+    const std::string id_;
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
 class FakeApp final : public host::App {
   public:
     std::shared_ptr<FakeWindow> add_window(std::string label);
@@ -78,6 +91,14 @@ class FakeApp final : public host::App {
     Status run_on_main_thread(std::function<void()> task) override;  // runs it at once
     void exit(int code) override;
     host::StateStore& state() override { return state_; }
+    Result<std::shared_ptr<host::MenuItem>> create_menu_item(const std::string& id,
+                                                             const std::string& label) override;
+    Result<std::shared_ptr<host::Tray>> create_tray(host::TraySpec spec) override;
+
+    // The tray made by create_tray (its spec, with the menu item handles), if any.
+    std::optional<host::TraySpec> tray() const;
+    // Makes create_menu_item ("menu_item") or create_tray ("tray") fail with that text.
+    void fail_tray(std::string what, std::string error);
 
     std::vector<EmittedEvent> events() const;
     // Window requests as "label.request" and events as "emit event" or "emit_to label event", in
@@ -94,6 +115,8 @@ class FakeApp final : public host::App {
     std::vector<EmittedEvent> events_;
     std::vector<std::string> journal_;
     std::optional<int> exit_code_;
+    std::optional<host::TraySpec> tray_;
+    std::map<std::string, std::string> tray_failures_;
     host::StateStore state_;
 };
 
