@@ -19,6 +19,12 @@ if(KELVARAN_BUILD_TESTS AND KELVARAN_TEST_NETWORK)
         COMMAND ${KELVARAN_DBUS_RUN_SESSION} -- ${KELVARAN_XVFB_RUN} -a -s "-screen 0 1920x1080x24"
             $<TARGET_FILE:gtk_host_smoke> ${CMAKE_BINARY_DIR}/gtk_smoke)
     set_tests_properties(gtk_host_smoke PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+    # Without a display the host ends at once and names the browser host.
+    add_test(NAME gtk_host_without_display
+        COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+            $<TARGET_FILE:gtk_host_smoke> --phase write ${CMAKE_BINARY_DIR}/gtk_no_display none)
+    set_tests_properties(gtk_host_without_display PROPERTIES TIMEOUT 30
+        PASS_REGULAR_EXPRESSION "could not open a display.*KELVARAN_HOST=browser")
 endif()
 
 if(KELVARAN_BUILD_BENCHMARKS)

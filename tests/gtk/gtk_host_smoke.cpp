@@ -207,6 +207,7 @@ class Driver {
         check_event();
         check_storage();
         check_navigation_refused();
+        check_close_hides();
         take_screenshots();
         {
             std::lock_guard lock(observed_.mutex);
@@ -378,22 +379,50 @@ class Driver {
     }
 
     void check_navigation_refused() {
-        const std::string elsewhere = "http://127.0.0.1:9999/elsewhere";
-        expect_script("window.open refused", "auth", "return window.open(to) === null;", true,
-                      {{"to", elsewhere}});
-        expect_script("navigation started", "auth", "location.href = to; return true;", true,
-                      {{"to", elsewhere}});
-        std::this_thread::sleep_for(300ms);
-        expect_script("still on the page", "auth", "return location.href;",
-                      "kelvaran://app/auth.html");
-        auto refused =
-            on_main<std::vector<std::string>>([this] { return control_.refused_navigations(); });
-        if (std::count(refused.begin(), refused.end(), elsewhere) < 2) {
-            failures.push_back("the host did not refuse both ways out: " + json(refused).dump());
+        struct Case {
+            const char* what;
+            std::string body;
+            std::string to;
+            bool host_refuses;  // false: WebKit itself refuses before asking the host
+        };
+        const std::vector<Case> cases = {
+            {"window.open", "return window.open(to) === null;", "http://127.0.0.1:9999/popup",
+             true},
+            {"navigation to another origin", "location.href = to; return true;",
+             "http://127.0.0.1:9999/elsewhere", true},
+            {"another host of the asset scheme", "location.href = to; return true;",
+             "kelvaran://elsewhere/auth.html", true},
+            {"a dropped file", "location.href = to; return true;", "file:///tmp/dropped.txt",
+             false},
+        };
+        for (const auto& c : cases) {
+            expect_script(c.what, "auth", c.body, true, {{"to", c.to}});
+            std::this_thread::sleep_for(300ms);
+            expect_script(std::string(c.what) + ": still on the page", "auth",
+                          "return location.href;", "kelvaran://app/auth.html");
+            auto refused = on_main<std::vector<std::string>>(
+                [this] { return control_.refused_navigations(); });
+            if (c.host_refuses &&
+                std::find(refused.begin(), refused.end(), c.to) == refused.end()) {
+                failures.push_back(std::string(c.what) + ": the host did not refuse " + c.to +
+                                   " (refused: " + json(refused).dump() + ")");
+            }
         }
         expect_script("the bridge still answers", "auth",
                       "return await window.__KELVARAN_HOST__.core.invoke('add', {a: 1, b: 1});",
                       2.0);
+    }
+
+    void check_close_hides() {
+        auto closed = on_main<Status>([this] { return control_.close_window("auth"); });
+        auto auth = app_.window("auth");
+        auto visible = on_main<Result<bool>>([&] { return auth->is_visible(); });
+        if (!closed || !visible || *visible) {
+            failures.push_back("a close request did not hide the auth window");
+        }
+        (void)on_main<bool>([&] { return auth->show().ok(); });
+        // The page stayed alive behind the hidden window.
+        expect_script("the page survives a close", "auth", "return window.__seen.length;", 2.0);
     }
 
     void take_screenshots() {

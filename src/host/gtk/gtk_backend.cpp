@@ -736,6 +736,15 @@ class GtkBackend final : public Backend
         return {};
     }
 
+    Status close_window(const std::string& label) override {
+        auto found = views_.find(label);
+        if (found == views_.end()) {
+            return fail("no window is labelled " + label);
+        }
+        gtk_window_close(GTK_WINDOW(found->second->window));
+        return {};
+    }
+
     Status activate_menu_item(const std::string& id) override {
         for (const auto& tray : trays_) {
             if (auto done = tray->activate(id); done) {

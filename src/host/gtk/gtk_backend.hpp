@@ -29,6 +29,8 @@ class GtkTestControl {
                             const nlohmann::json& args, ScriptDone done) = 0;
     // Writes a PNG of the window as the X server shows it.
     virtual Status save_screenshot(const std::string& label, const std::filesystem::path& png) = 0;
+    // Asks to close the window as its close gesture would (the window-event handler decides).
+    virtual Status close_window(const std::string& label) = 0;
     // Chooses a tray menu item as a click on it would.
     virtual Status activate_menu_item(const std::string& id) = 0;
     // Navigations refused so far (their URIs) and page failures (load failures, crashed web
