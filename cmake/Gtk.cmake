@@ -19,6 +19,10 @@ if(KELVARAN_BUILD_TESTS AND KELVARAN_TEST_NETWORK)
         COMMAND ${KELVARAN_DBUS_RUN_SESSION} -- ${KELVARAN_XVFB_RUN} -a -s "-screen 0 1920x1080x24"
             $<TARGET_FILE:gtk_host_smoke> ${CMAKE_BINARY_DIR}/gtk_smoke)
     set_tests_properties(gtk_host_smoke PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+    if(KELVARAN_SANITIZE)
+        set_tests_properties(gtk_host_smoke PROPERTIES
+            ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/gtk/lsan.supp")
+    endif()
     # Without a display the host ends at once and names the browser host.
     add_test(NAME gtk_host_without_display
         COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
