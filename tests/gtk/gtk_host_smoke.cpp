@@ -56,12 +56,15 @@ const char* kAuthHtml = R"(<!doctype html>
 <script type="module" src="./auth.js"></script></head>
 <body class="auth"><header data-kelvaran-drag-region><span>Kelvaran</span></header>
 <main><h1>Sign in</h1><p id="status">loading</p></main></body></html>)";
+// auth: the header carries the attribute; launcher: the style sheet marks the title bar, and its
+// button is excluded.
 
 const char* kLauncherHtml = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Kelvaran Universe</title>
 <link rel="stylesheet" href="./shared.css">
 <script type="module" src="./launcher.js"></script></head>
-<body class="launcher"><header class="titlebar"><span>Kelvaran Universe</span></header>
+<body class="launcher"><header class="titlebar"><span>Kelvaran Universe</span>
+<button id="close" style="--kelvaran-drag-region: no-drag">x</button></header>
 <main><h1>Launcher</h1><p id="status">loading</p></main></body></html>)";
 
 const char* kSharedCss = R"(html, body { margin: 0; height: 100%; font: 16px sans-serif; }
@@ -139,8 +142,10 @@ std::int64_t realtime_ns() {
 
 bool handle_command(Observed& observed, App& app, HostCall call) {
     if (call.command == "page_ready") {
-        std::int64_t unset = 0;
-        observed.first_script_ns.compare_exchange_strong(unset, realtime_ns());
+        if (call.window == "auth") {
+            std::int64_t unset = 0;
+            observed.first_script_ns.compare_exchange_strong(unset, realtime_ns());
+        }
         {
             std::lock_guard lock(observed.mutex);
             observed.ready[call.window] = call.args;
@@ -207,6 +212,7 @@ class Driver {
         check_event();
         check_storage();
         check_navigation_refused();
+        check_drag_regions();
         check_close_hides();
         take_screenshots();
         {
@@ -411,6 +417,37 @@ class Driver {
         expect_script("the bridge still answers", "auth",
                       "return await window.__KELVARAN_HOST__.core.invoke('add', {a: 1, b: 1});",
                       2.0);
+    }
+
+    // A synthetic press on an element: only drag regions ask the host for a window move.
+    void check_drag_regions() {
+        struct Case {
+            const char* label;
+            const char* selector;
+            int detail;  // 1: a single press, 2: the second press of a double click
+            bool drags;
+        };
+        const std::vector<Case> cases = {
+            {"auth", "header", 1, true},       {"auth", "header", 2, false},
+            {"auth", "header span", 1, false}, {"auth", "h1", 1, false},
+            {"main", ".titlebar", 1, true},    {"main", ".titlebar span", 1, true},
+            {"main", "#close", 1, false},      {"main", "h1", 1, false},
+        };
+        for (const auto& c : cases) {
+            const int before = on_main<int>([&] { return control_.drag_requests(c.label); });
+            expect_script(std::string("press on ") + c.selector, c.label,
+                          "document.querySelector(selector).dispatchEvent(new MouseEvent("
+                          "'mousedown', {bubbles: true, button: 0, detail: detail})); return true;",
+                          true, {{"selector", c.selector}, {"detail", c.detail}});
+            // Asking costs one message: the page's next answer comes after it.
+            (void)script(c.label, "return true;");
+            const int after = on_main<int>([&] { return control_.drag_requests(c.label); });
+            if ((after > before) != c.drags) {
+                failures.push_back(std::string(c.label) + " " + c.selector + " detail " +
+                                   std::to_string(c.detail) +
+                                   (c.drags ? ": no window move" : ": an unwanted window move"));
+            }
+        }
     }
 
     void check_close_hides() {

@@ -647,7 +647,9 @@ class GtkBackend final : public Backend
             post_to_gtk([this] { options_.on_test_start(*this); });
         }
 #endif
-        g_main_loop_run(loop_);
+        if (!quitting_.load()) {  // a quit asked before the loop ran must not be lost
+            g_main_loop_run(loop_);
+        }
         ended_ = true;
         return exit_code_.load();
     }
@@ -759,6 +761,10 @@ class GtkBackend final : public Backend
     }
     std::vector<std::string> page_failures() const override {
         return failures_;
+    }
+    int drag_requests(const std::string& label) const override {
+        auto found = drag_requests_.find(label);
+        return found == drag_requests_.end() ? 0 : found->second;
     }
 #endif
 
@@ -907,6 +913,9 @@ class GtkBackend final : public Backend
 
     static void on_drag_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
         auto* state = static_cast<ViewState*>(data);
+#if KELVARAN_TEST_NETWORK
+        ++state->backend->drag_requests_[state->label];
+#endif
         if (!state->left_down || !is_page_uri(webkit_web_view_get_uri(state->view))) {
             return;  // the press is over already, or the page is not ours
         }
@@ -1024,6 +1033,7 @@ class GtkBackend final : public Backend
 #if KELVARAN_TEST_NETWORK
     std::vector<std::string> refused_;
     std::vector<std::string> failures_;
+    std::map<std::string, int> drag_requests_;
 #endif
 };
 

@@ -37,6 +37,8 @@ class GtkTestControl {
     // processes), in order.
     virtual std::vector<std::string> refused_navigations() const = 0;
     virtual std::vector<std::string> page_failures() const = 0;
+    // Window moves the pages have asked for, per window label.
+    virtual int drag_requests(const std::string& label) const = 0;
 };
 #endif
 
