@@ -38,6 +38,19 @@ descendants_rss() {
         }'
 }
 
+# Name and resident kB of every descendant (shown once per program, on standard error).
+descendants_list() {
+    ps -e -o pid=,ppid=,rss=,comm= | awk -v root="$1" '
+        { parent[$1] = $2; rss[$1] = $3; name[$1] = $4 }
+        END {
+            for (p in parent) {
+                q = parent[p]
+                while (q != "" && q != 0 && q != root) q = parent[q]
+                if (q == root) printf "    %-24s %7d kB\n", name[p], rss[p]
+            }
+        }'
+}
+
 # The two programs, each given a fresh website-data folder; exec so that $! is the program.
 run_floor() { exec "$floor" "$1" 3000; }
 run_host() { exec "$host" --phase bench "$1" none; }
@@ -65,6 +78,10 @@ measure() {
     local host_kb web_kb
     host_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
     web_kb=$(descendants_rss "$pid")
+    if [[ ${show_processes:-0} == 1 ]]; then
+        echo "  processes under $1:" >&2
+        descendants_list "$pid" >&2
+    fi
     wait "$pid" || true
     echo "$(((first - t0) / 1000000)) $host_kb $web_kb"
 }
@@ -74,6 +91,7 @@ column_median() { awk -v c="$1" '{ print $c }' "$2" | sort -n | awk '{ v[NR] = $
 : >"$work/floor"
 : >"$work/host"
 for round in $(seq 1 "$rounds"); do
+    show_processes=$((round == 1 ? 1 : 0))
     measure run_floor >>"$work/floor"
     measure run_host >>"$work/host"
     echo "round $round: floor $(tail -1 "$work/floor"), host $(tail -1 "$work/host")" >&2
