@@ -26,6 +26,11 @@ class Backend {
     virtual Result<std::shared_ptr<MenuItem>> create_menu_item(const std::string& id,
                                                                const std::string& label) = 0;
     virtual Result<std::shared_ptr<Tray>> create_tray(TraySpec spec) = 0;
+    // A native move of the window under the pointer (a press on a drag region).
+    virtual Status start_dragging(const std::string& label) {
+        (void)label;
+        return {};
+    }
     virtual Status post(std::function<void()> task) = 0;
     virtual bool on_main_thread() const = 0;
     // Runs the event loop until quit(); answers the exit code.

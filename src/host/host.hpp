@@ -44,8 +44,19 @@ struct HostConfig {
     std::string product_name;
     std::vector<WindowDefinition> windows;
     std::vector<std::uint8_t> default_icon_rgba;
-    // Answers a request of a page for a front-end file (path as requested, e.g. "/auth.html").
-    std::function<AssetResponse(const std::string& path)> assets;
+    // Answers a request of a page for a front-end file: the path as sent (still percent-encoded,
+    // without the query), the label of the window that asked and the host's page origin.
+    std::function<AssetResponse(const std::string& path, const std::string& window,
+                                const std::string& origin)>
+        assets;
+    // Scripts put into every page, in order, right after the host's transport
+    // (window.__KELVARAN_IPC__ with invoke(cmd, args) and subscribe(callback(event, payload))).
+    std::vector<std::string> page_scripts;
+    // Whether a page of the window may call a built-in host operation ("core:event", "listen").
+    // Unset: every built-in operation is refused.
+    std::function<Status(const std::string& component, const std::string& operation,
+                         const std::string& window)>
+        check_host_operation;
 };
 
 // One answer to a page's command call: resolve (ok) or reject with a JSON value. Once only.
@@ -69,6 +80,9 @@ struct WindowEvent {
 using CommandHandler = std::function<bool(App&, HostCall)>;
 using WindowEventHandler = std::function<void(App&, Window&, WindowEvent&)>;
 using SetupHook = std::function<Status(App&)>;
+
+// Built-in host operations reach the host as commands named "plugin:NAME|operation".
+inline constexpr const char* kHostOperationPrefix = "plugin:";
 
 // The text with which a call of an unknown command is rejected.
 std::string command_not_found_text(const std::string& name);

@@ -61,6 +61,10 @@ void HostApp::invoke(HostCall call) {
 }
 
 void HostApp::dispatch_on_main_thread(HostCall call) {
+    if (call.command.rfind(kHostOperationPrefix, 0) == 0) {
+        host_operation(std::move(call));
+        return;
+    }
     const std::string name = call.command;
     Reply reply = call.reply;
     bool handled = false;
@@ -72,6 +76,51 @@ void HostApp::dispatch_on_main_thread(HostCall call) {
     }
     if (!handled) {
         reply(false, command_not_found_text(name));
+    }
+}
+
+void HostApp::host_operation(HostCall call) {
+    // "plugin:event|listen" is the operation "listen" of the component "core:event"; the
+    // updater's operations are its own component.
+    const std::string spec = call.command.substr(std::string_view(kHostOperationPrefix).size());
+    const auto bar = spec.find('|');
+    if (bar == std::string::npos) {
+        call.reply(false, command_not_found_text(call.command));
+        return;
+    }
+    const std::string plugin = spec.substr(0, bar);
+    const std::string operation = spec.substr(bar + 1);
+    const std::string component = plugin == "updater" ? plugin : "core:" + plugin;
+    const Status allowed =
+        config_.check_host_operation
+            ? config_.check_host_operation(component, operation, call.window)
+            : fail(component + "|" + operation + " not allowed on window " + call.window);
+    if (!allowed) {
+        call.reply(false, allowed.error());
+        return;
+    }
+    const auto text = [&](const char* key) {
+        return call.args.is_object() && call.args.contains(key) && call.args[key].is_string()
+                   ? call.args[key].get<std::string>()
+                   : std::string();
+    };
+    const nlohmann::json payload =
+        call.args.is_object() && call.args.contains("payload") ? call.args["payload"] : nullptr;
+    if (component == "core:event" && (operation == "listen" || operation == "unlisten")) {
+        // Every page receives every event; a subscription needs nothing of the host.
+        call.reply(true, nullptr);
+    } else if (component == "core:event" && operation == "emit" && !text("event").empty()) {
+        emit(text("event"), payload);
+        call.reply(true, nullptr);
+    } else if (component == "core:event" && operation == "emit_to" && !text("event").empty()) {
+        emit_to(text("target"), text("event"), payload);
+        call.reply(true, nullptr);
+    } else if (component == "core:window" && operation == "start_dragging") {
+        auto dragged = backend_->start_dragging(call.window);
+        call.reply(dragged.ok(),
+                   dragged.ok() ? nlohmann::json(nullptr) : nlohmann::json(dragged.error()));
+    } else {
+        call.reply(false, component + "|" + operation + " is not supported by this host");
     }
 }
 

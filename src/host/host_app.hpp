@@ -50,6 +50,8 @@ class HostApp final : public App {
 
   private:
     void dispatch_on_main_thread(HostCall call);
+    // A built-in operation of the host, admitted by the permission table or refused.
+    void host_operation(HostCall call);
 
     HostConfig config_;
     HostHooks hooks_;

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <string>
 
 namespace kelvaran::platform {
+namespace {
 
-std::optional<std::uint64_t> current_working_set_bytes() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+std::optional<std::uint64_t> resident_bytes(const std::string& statm_path) {
+    std::FILE* statm = std::fopen(statm_path.c_str(), "re");
     if (statm == nullptr) {
         return std::nullopt;
     }
@@ -20,6 +23,19 @@ std::optional<std::uint64_t> current_working_set_bytes() {
         return std::nullopt;
     }
     return resident_pages * static_cast<std::uint64_t>(page_size);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> current_working_set_bytes() {
+    return resident_bytes("/proc/self/statm");
+}
+
+std::optional<std::uint64_t> process_working_set_bytes(std::uint64_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint64_t>(INT_MAX)) {
+        return std::nullopt;
+    }
+    return resident_bytes("/proc/" + std::to_string(pid) + "/statm");
 }
 
 }  // namespace kelvaran::platform

@@ -26,9 +26,17 @@ class BrowserHostTest : public ::testing::Test {
     void SetUp() override {
         HostConfig config;
         config.identifier = "com.example.test";
+        config.page_scripts = {"/* page script */"};
+        config.check_host_operation = [](const std::string& component, const std::string& operation,
+                                         const std::string& window) -> Status {
+            if (component == "core:event" && operation == "listen" && window == "auth") {
+                return {};
+            }
+            return fail(component + "|" + operation + " not allowed on window " + window);
+        };
         config.windows = {window_definition("auth", "auth.html", true),
                           window_definition("main", "launcher.html", false)};
-        config.assets = [](const std::string& path) {
+        config.assets = [](const std::string& path, const std::string&, const std::string&) {
             if (path == "/auth.html") {
                 return AssetResponse{
                     200,
@@ -120,6 +128,16 @@ TEST_F(BrowserHostTest, InvokeAnswersAndRefusesUnknownCommands) {
     EXPECT_EQ(invoke("main", "echo_window")["value"], "main");
     EXPECT_EQ(invoke("auth", "nope"),
               (nlohmann::json{{"ok", false}, {"error", "Command nope not found"}}));
+}
+
+TEST_F(BrowserHostTest, BuiltInOperationsFollowThePermissionCheck) {
+    EXPECT_EQ(invoke("auth", "plugin:event|listen"),
+              (nlohmann::json{{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(
+        invoke("main", "plugin:event|listen"),
+        (nlohmann::json{{"ok", false}, {"error", "core:event|listen not allowed on window main"}}));
+    EXPECT_EQ(invoke("auth", "plugin:window|internal_toggle_maximize")["ok"], false);
+    EXPECT_EQ(invoke("auth", "plugin:nonsense")["error"], "Command plugin:nonsense not found");
 }
 
 TEST_F(BrowserHostTest, RequestsWithoutTheSecretOrFromAnotherHostAreRefused) {

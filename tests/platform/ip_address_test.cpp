@@ -11,9 +11,9 @@ TEST(IpAddress, ParsesAndPrintsBothFamilies) {
         bool v4;
         const char* printed;
     };
-    for (const Case& c : {Case{"10.0.0.1", true, "10.0.0.1"}, Case{"::1", false, "::1"},
-                          Case{"::ffff:8.8.8.8", false, "::ffff:8.8.8.8"},
-                          Case{"FE80::1", false, "fe80::1"}}) {
+    for (const Case& c :
+         {Case{"10.0.0.1", true, "10.0.0.1"}, Case{"::1", false, "::1"},
+          Case{"::ffff:8.8.8.8", false, "::ffff:8.8.8.8"}, Case{"FE80::1", false, "fe80::1"}}) {
         auto address = IpAddress::parse(c.text);
         ASSERT_TRUE(address) << c.text;
         EXPECT_EQ(address->is_v4(), c.v4) << c.text;

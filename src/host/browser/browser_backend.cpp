@@ -88,7 +88,7 @@ class BrowserBackend final : public Backend {
         for (const auto& definition : app.config().windows) {
             pages_["/" + definition.page] = definition.label;
         }
-        host_script_ = browser_host_script(pages_);
+        host_script_ = browser_host_script(pages_, app.config().page_scripts);
         server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
         server_.set_payload_max_length(kMaxRequestBytes);
         routes();
@@ -392,8 +392,14 @@ class BrowserBackend final : public Backend {
     }
 
     void asset(const httplib::Request& request, httplib::Response& response) {
-        AssetResponse answer = app_->config().assets ? app_->config().assets(request.path)
-                                                     : AssetResponse{500, {}, "no asset table"};
+        // The resolver decodes the path itself: hand it the raw target without its query.
+        std::string raw_path = request.target.substr(0, request.target.find('?'));
+        const auto page = pages_.find(request.path);
+        const std::string window = page != pages_.end() ? page->second : "auth";
+        AssetResponse answer =
+            app_->config().assets
+                ? app_->config().assets(raw_path, window, "http://" + expected_host_)
+                : AssetResponse{500, {}, "no asset table"};
         std::string content_type = "text/plain";
         for (const auto& [name, value] : answer.headers) {
             if (equal_ignoring_case(name, "Content-Type")) {

@@ -5,7 +5,7 @@
 namespace kelvaran::host {
 namespace {
 
-constexpr const char* kScript = R"JS((() => {
+constexpr const char* kTransport = R"JS((() => {
   'use strict';
   const SECRET_KEY = 'kelvaran_host_secret';
   const PAGES = __PAGES__;
@@ -36,14 +36,11 @@ constexpr const char* kScript = R"JS((() => {
     throw answer.error;
   }
 
-  const listeners = new Map();
-  let nextId = 1;
+  const subscribers = [];
   function deliver(message) {
-    for (const listener of Array.from(listeners.values())) {
-      if (listener.event !== message.event) continue;
-      if (listener.target && listener.target !== message.target) continue;
+    for (const subscriber of subscribers.slice()) {
       try {
-        listener.handler({ event: message.event, id: listener.id, payload: message.payload });
+        subscriber(message.event, message.payload);
       } catch (error) {
         console.error(error);
       }
@@ -84,20 +81,10 @@ constexpr const char* kScript = R"JS((() => {
     }
   }
 
-  function listen(event, handler, options) {
-    const id = nextId++;
-    listeners.set(id, { id, event: String(event), handler, target: options && options.target });
-    return Promise.resolve(() => { listeners.delete(id); });
-  }
-
-  Object.defineProperty(window, '__KELVARAN_HOST__', {
-    value: Object.freeze({
-      label,
-      core: Object.freeze({ invoke }),
-      event: Object.freeze({ listen }),
-    }),
-    writable: false,
-    configurable: false,
+  window.__KELVARAN_IPC__ = Object.freeze({
+    label,
+    invoke,
+    subscribe(callback) { if (typeof callback === 'function') subscribers.push(callback); },
   });
   stream();
 })();
@@ -105,10 +92,15 @@ constexpr const char* kScript = R"JS((() => {
 
 }  // namespace
 
-std::string browser_host_script(const std::map<std::string, std::string>& pages) {
-    std::string script = kScript;
+std::string browser_host_script(const std::map<std::string, std::string>& pages,
+                                const std::vector<std::string>& page_scripts) {
+    std::string script = kTransport;
     const std::string marker = "__PAGES__";
     script.replace(script.find(marker), marker.size(), nlohmann::json(pages).dump());
+    for (const auto& page_script : page_scripts) {
+        script += "\n";
+        script += page_script;
+    }
     return script;
 }
 

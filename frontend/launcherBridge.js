@@ -1,0 +1,2 @@
+// Command bridge between the pages and the native side (window.launcher).
+// Placeholder until the bridge is written.

@@ -1,0 +1,65 @@
+// The launcher's pages in headless chromium against the browser host.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startLauncher, launchBrowser, openPage, waitFor } from './harness.mjs';
+
+let launcher;
+let browser;
+
+before(async () => {
+  launcher = await startLauncher();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await launcher?.stop();
+});
+
+test('the sign-in page loads, invokes and listens through the host', async () => {
+  const { page, errors } = await openPage(browser, launcher.pageUrl('auth.html'));
+  await page.waitForSelector('body[data-ready="yes"]');
+  assert.equal(await page.textContent('#authRoot'), 'Kelvaran Launcher 0.5.3');
+  assert.equal(new URL(page.url()).hash, '', 'the secret leaves the address bar');
+
+  const version = await page.evaluate(() => window.__KELVARAN_HOST__.core.invoke('get_app_version'));
+  assert.equal(version, '0.5.3');
+  const refusal = await page.evaluate(() =>
+    window.__KELVARAN_HOST__.core.invoke('get_modez').then(() => 'resolved', (error) => error));
+  assert.equal(refusal, 'Command get_modez not found');
+
+  // Opening the launcher window sends session_resumed to every page.
+  const windowsBefore = (await launcher.host('/__host/windows')).json;
+  assert.deepEqual(windowsBefore.map((w) => [w.label, w.visible]), [['auth', true], ['main', false]]);
+  await waitFor(async () => (await launcher.host('/__host/windows')).json[0].listening);
+  assert.equal(await page.evaluate(() => window.__KELVARAN_HOST__.core.invoke('kelvaran_open_main')), true);
+  await page.waitForSelector('body[data-session-resumed="yes"]');
+  const windowsAfter = (await launcher.host('/__host/windows')).json;
+  assert.deepEqual(windowsAfter.map((w) => [w.label, w.visible]), [['auth', false], ['main', true]]);
+  assert.deepEqual(errors, []);
+});
+
+test('the host refuses requests without the secret or from another host', async () => {
+  const invoke = { window: 'auth', cmd: 'get_app_version', args: {} };
+  assert.equal((await launcher.host('/__host/invoke', { method: 'POST', body: invoke, headers: {} })).status, 403);
+  assert.equal((await launcher.host('/__host/windows', { headers: { Authorization: 'Bearer ' + '0'.repeat(64) } })).status, 403);
+  // fetch() cannot fake a Host header: use a raw request.
+  const { request } = await import('node:http');
+  const status = await new Promise((resolve, reject) => {
+    const req = request({
+      host: '127.0.0.1', port: launcher.port, path: '/__host/windows', method: 'GET',
+      headers: { Host: 'attacker.example', Authorization: `Bearer ${launcher.secret}` },
+    }, (res) => { res.resume(); resolve(res.statusCode); });
+    req.on('error', reject);
+    req.end();
+  });
+  assert.equal(status, 403);
+});
+
+test('the tray quits the launcher with exit code 0', async () => {
+  const tray = (await launcher.host('/__host/tray')).json;
+  assert.deepEqual(tray.items.map((item) => item.id), ['tray_open', 'tray_quit']);
+  await launcher.host('/__host/tray', { method: 'POST', body: { item: 'tray_quit' } });
+  const { code } = await launcher.exited;
+  assert.equal(code, 0);
+});
