@@ -17,20 +17,24 @@ constexpr std::string_view kGlobalObjectScript = R"js((function () {
   if (!ipc || typeof ipc.invoke !== "function" || typeof ipc.subscribe !== "function") return;
   var handlers = new Map();
   var nextId = 1;
-  ipc.subscribe(function (event, payload) {
+  // An event addressed to a window (target) reaches that window's targeted listeners and every
+  // listener that named no target, in whichever window it lives.
+  ipc.subscribe(function (event, payload, target) {
     handlers.forEach(function (entry) {
       if (entry.event !== event) return;
+      if (entry.target !== undefined && entry.target !== target) return;
       try { entry.handler({ event: event, payload: payload }); } catch (error) { console.error(error); }
     });
   });
   function invoke(cmd, args) {
     return ipc.invoke(String(cmd), args === undefined ? {} : args);
   }
-  function listen(event, handler) {
+  function listen(event, handler, options) {
     var name = String(event);
+    var target = options && options.target !== undefined ? String(options.target) : undefined;
     return invoke("plugin:event|listen", { event: name }).then(function () {
       var id = nextId++;
-      handlers.set(id, { event: name, handler: handler });
+      handlers.set(id, { event: name, handler: handler, target: target });
       return function unlisten() {
         if (handlers.delete(id)) {
           invoke("plugin:event|unlisten", { event: name }).catch(function () {});
@@ -51,6 +55,7 @@ constexpr std::string_view kGlobalObjectScript = R"js((function () {
     invoke(op, {}).catch(function () {});
   });
   var host = {
+    label: ipc.label,
     core: Object.freeze({ invoke: invoke }),
     invoke: invoke,
     event: Object.freeze({ listen: listen, emit: emit, emitTo: emitTo })

@@ -13,6 +13,7 @@
 #include "config/paths.hpp"
 #include "host/browser/browser_backend.hpp"
 #include "host/builder.hpp"
+#include "host/gtk/gtk_backend.hpp"
 #include "host/single_instance.hpp"
 #include "launcher/lockfile.hpp"
 #include "main/dispatcher.hpp"
@@ -93,12 +94,21 @@ host::HostConfig host_config(const AppContext& context) {
     return config;
 }
 
+// KELVARAN_HOST unset: the desktop host; "browser": the pages over loopback HTTP.
 Result<std::unique_ptr<host::Backend>> make_backend() {
     const char* choice = std::getenv("KELVARAN_HOST");
     const std::string host = choice ? choice : "";
-    // The desktop host is not part of this build yet: the browser host serves every run.
-    if (host.empty() || host == "browser") {
+    if (host == "browser") {
         return host::make_browser_backend();
+    }
+    if (host.empty()) {
+        auto app_dir = app_data_dir();
+        if (!app_dir) {
+            return fail(app_dir.error());
+        }
+        host::GtkHostOptions options;
+        options.website_data_dir = *app_dir / "webview";
+        return host::make_gtk_backend(std::move(options));
     }
     return fail("KELVARAN_HOST names an unknown host \"" + host + "\" (known: browser)");
 }

@@ -63,3 +63,45 @@ test('the tray quits the launcher with exit code 0', async () => {
   const { code } = await launcher.exited;
   assert.equal(code, 0);
 });
+
+test('a second start hands over to the running launcher, which shows the last closed window', async () => {
+  const first = await startLauncher();
+  try {
+    const invoke = (cmd, args = {}) => first.host('/__host/invoke', { method: 'POST', body: { window: 'auth', cmd, args } });
+    assert.equal((await invoke('kelvaran_open_main')).json.value, true);
+    assert.equal((await invoke('window_close', { label: 'main' })).json.value, true);
+    assert.deepEqual((await first.host('/__host/windows')).json.map((w) => w.visible), [false, false]);
+
+    const { spawn } = await import('node:child_process');
+    const second = spawn(process.env.KELVARAN_LAUNCHER, ['--ignored'], {
+      env: { ...process.env, KELVARAN_HOST: 'browser', XDG_DATA_HOME: `${first.root}/data`,
+        XDG_RUNTIME_DIR: `${first.root}/runtime`, HOME: `${first.root}/home`, TMPDIR: `${first.root}/tmp` },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let secondOut = '';
+    second.stdout.on('data', (chunk) => { secondOut += chunk; });
+    const code = await new Promise((resolve) => second.on('exit', resolve));
+    assert.equal(code, 0);
+    assert.doesNotMatch(secondOut, /Kelvaran Launcher pages:/, 'the second start opens nothing of its own');
+    await waitFor(async () => (await first.host('/__host/windows')).json[1].visible);
+    assert.equal((await first.host('/__host/windows')).json[0].visible, false);
+  } finally {
+    await first.stop();
+  }
+});
+
+test('a start-up failure exits with status 101 and opens nothing', async () => {
+  const { spawn } = await import('node:child_process');
+  const child = spawn(process.env.KELVARAN_LAUNCHER, [], {
+    env: { PATH: process.env.PATH, KELVARAN_HOST: 'no-such-host', XDG_DATA_HOME: '/nonexistent', HOME: '/nonexistent' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (chunk) => { stdout += chunk; });
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  const code = await new Promise((resolve) => child.on('exit', resolve));
+  assert.equal(code, 101);
+  assert.match(stderr, /KELVARAN_HOST names an unknown host "no-such-host"/);
+  assert.doesNotMatch(stdout, /pages:/);
+});

@@ -25,6 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_context/app_context.hpp"
+#include "app_context/permissions.hpp"
 #include "host/builder.hpp"
 #include "host/gtk/gtk_backend.hpp"
 
@@ -520,7 +522,23 @@ int run_phase(const std::string& phase, const fs::path& folder, const std::strin
         config.default_icon_rgba[i + 2] = 0xe8;
         config.default_icon_rgba[i + 3] = 0xff;
     }
-    config.assets = serve;
+    config.assets = [](const std::string& path, const std::string&, const std::string&) {
+        return serve(path);
+    };
+    // The application's own page scripts and permission table build the global object.
+    for (const auto& script : kelvaran::page_scripts()) {
+        config.page_scripts.push_back(script.source);
+    }
+    auto permissions = kelvaran::build_permission_table();
+    if (!permissions) {
+        std::fprintf(stderr, "smoke: %s\n", permissions.error().c_str());
+        return 2;
+    }
+    config.check_host_operation = [table = std::move(permissions).value()](
+                                      const std::string& component, const std::string& operation,
+                                      const std::string& window) {
+        return table.check_host_operation(component, operation, window, true);
+    };
 
     std::unique_ptr<Driver> driver;
     std::thread driver_thread;

@@ -40,7 +40,7 @@ constexpr const char* kTransport = R"JS((() => {
   function deliver(message) {
     for (const subscriber of subscribers.slice()) {
       try {
-        subscriber(message.event, message.payload);
+        subscriber(message.event, message.payload, message.target);
       } catch (error) {
         console.error(error);
       }

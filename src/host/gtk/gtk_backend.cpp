@@ -85,6 +85,9 @@ R call_on_gtk(std::function<R()> request) {
     return future.get();
 }
 
+// The origin under which both windows load their pages.
+const std::string kPageOrigin = std::string(kAssetScheme) + "://" + kAssetHost;
+
 // Only kelvaran://app/… is ours: no user, no port, the one host.
 bool is_page_uri(const char* uri) {
     if (uri == nullptr) {
@@ -428,8 +431,9 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 
 // One asset request being answered off the main thread.
 struct AssetJob {
-    std::function<AssetResponse(const std::string&)> assets;
+    std::function<AssetResponse(const std::string&, const std::string&, const std::string&)> assets;
     std::string path;
+    std::string window;
     AssetResponse response;
     WebKitURISchemeRequest* request = nullptr;
 };
@@ -529,15 +533,14 @@ class GtkBackend final : public Backend
         }
 
         WebKitUserContentManager* content = webkit_user_content_manager_new();
-        const std::string source = gtk_host_script(definition.label);
+        const std::string source = gtk_host_script(definition.label, app_->config().page_scripts);
         WebKitUserScript* script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
         if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-                content, kInvokeHandler, nullptr) ||
-            !webkit_user_content_manager_register_script_message_handler(content, kDragHandler)) {
+                content, kInvokeHandler, nullptr)) {
             g_object_unref(content);
             gtk_widget_destroy(window);
             return fail("cannot register the page bridge of window " + definition.label);
@@ -546,8 +549,6 @@ class GtkBackend final : public Backend
         g_signal_connect(
             content, (std::string("script-message-with-reply-received::") + kInvokeHandler).c_str(),
             G_CALLBACK(on_invoke_message), raw);
-        g_signal_connect(content, (std::string("script-message-received::") + kDragHandler).c_str(),
-                         G_CALLBACK(on_drag_message), raw);
 
         WebKitSettings* settings = webkit_settings_new_with_settings(
             "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
@@ -807,9 +808,17 @@ class GtkBackend final : public Backend
         if (path.empty()) {
             path = "/";
         }
+        std::string window;
+        WebKitWebView* asking = webkit_uri_scheme_request_get_web_view(request);
+        for (const auto& [label, state] : self->views_) {
+            if (state->view == asking) {
+                window = label;
+            }
+        }
         // Resolving may decompress a large file: do it off the main thread, answer on it.
         auto* job = new AssetJob{self->app_->config().assets,
                                  std::move(path),
+                                 std::move(window),
                                  {},
                                  WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))};
         GTask* task = g_task_new(nullptr, nullptr, on_asset_resolved, nullptr);
@@ -821,8 +830,9 @@ class GtkBackend final : public Backend
         g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer job_data, GCancellable*) {
             auto* work = static_cast<AssetJob*>(job_data);
             try {
-                work->response = work->assets ? work->assets(work->path)
-                                              : AssetResponse{500, {}, "no asset table"};
+                work->response =
+                    work->assets ? work->assets(work->path, work->window, kPageOrigin)
+                                 : AssetResponse{500, {}, "no asset table"};
             } catch (const std::exception& error) {
                 work->response = AssetResponse{500, {}, error.what()};
             } catch (...) {
@@ -911,8 +921,16 @@ class GtkBackend final : public Backend
         return FALSE;  // the page still sees every press
     }
 
-    static void on_drag_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
-        auto* state = static_cast<ViewState*>(data);
+    // A press on a drag region, admitted by the permission table: move the window natively.
+    Status start_dragging(const std::string& label) override {
+        auto found = views_.find(label);
+        if (found != views_.end()) {
+            begin_move_drag(found->second.get());
+        }
+        return {};
+    }
+
+    static void begin_move_drag(ViewState* state) {
 #if KELVARAN_TEST_NETWORK
         ++state->backend->drag_requests_[state->label];
 #endif
