@@ -1,4 +1,4 @@
-// Shared pieces of the configuration tests: a temporary home (HOME and XDG_DATA_HOME), the
+// Shared helpers of the configuration tests: a temporary home (HOME and XDG_DATA_HOME), the
 // process's log lines, and a sleeper that records its pauses instead of waiting.
 #pragma once
 
