@@ -41,6 +41,7 @@ void wait_until_listening(FakeServer& server, const HttpClient& client) {
     server.on("GET", "/up", status(200));
     HttpRequest probe;
     probe.url = server.base_url() + "/up";
+    probe.headers.push_back({"Connection", "close"});  // nothing kept open to delay a stop
     ASSERT_TRUE(client.send(probe).ok());
 }
 
