@@ -55,7 +55,10 @@ function surface(text) {
 }
 window.addEventListener('error', (event) => {
   try {
-    const message = event && event.error && event.error.message ? event.error.message
+    // The thrown value's message; the event's own text only when nothing was thrown with it.
+    const error = event ? event.error : undefined;
+    const message = error !== undefined && error !== null
+      ? (error.message ? String(error.message) : '')
       : (event && event.message) || '';
     surface(message || 'JavaScript error');
   } catch (_) { /* ignored */ }
