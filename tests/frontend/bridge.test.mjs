@@ -217,3 +217,11 @@ test('the stub says so on the console when served from loopback or over plain ht
     assert.match(consoleErrors[0], /^\[launcherBridge\] .*invoke/);
   }
 });
+
+test('the written contract names exactly the methods the bridge has', () => {
+  const contract = readFileSync(new URL('../../frontend/launcher.d.ts', import.meta.url), 'utf8');
+  const body = contract.slice(contract.indexOf('interface LauncherBridge'), contract.indexOf('declare global'));
+  const declared = [...body.matchAll(/^\s+(\w+)\(/gm)].map((match) => match[1]).sort();
+  const { launcher } = loadBridge(recordingHost().host);
+  assert.deepEqual(declared, Object.keys(launcher).sort());
+});
