@@ -12,7 +12,7 @@ test('the font, the skin viewer and their licences are the packages\' own', { sk
   assert.ok(read('frontend/fonts/OFL.txt').equals(read(`${jost}LICENSE`)));
   assert.match(read('frontend/fonts/OFL.txt').toString(), /SIL Open Font License, Version 1\.1/);
   const bundle = read('node_modules/skinview3d/bundles/skinview3d.bundle.js').toString()
-    .replace(/\/\/# sourceMappingURL=\S*$/, '');
-  assert.equal(read('frontend/assets/skinview3d.bundle.js').toString(), bundle);
+    .replace(/\/\/# sourceMappingURL=\S*(\n?)$/, '$1');
+  assert.ok(read('frontend/assets/skinview3d.bundle.js').toString() === bundle, 'the bundle without its map comment');
   assert.ok(read('frontend/assets/skinview3d.LICENSE.txt').equals(read('node_modules/skinview3d/LICENSE')));
 });
