@@ -18,9 +18,13 @@ after(async () => {
 
 test('the sign-in page loads, invokes and listens through the host', async () => {
   const { page, errors } = await openPage(browser, launcher.pageUrl('auth.html'));
-  await page.waitForSelector('body[data-ready="yes"]');
-  assert.equal(await page.textContent('#authRoot'), 'Kelvaran Launcher 0.5.3');
+  // Ready once the sign-in page applied its language (the translated window title).
+  await page.waitForFunction(() => window.launcher && document.title === 'Connexion');
+  assert.equal(await page.evaluate(() => window.launcher.getAppVersion()), '0.5.3');
   assert.equal(new URL(page.url()).hash, '', 'the secret leaves the address bar');
+  await page.evaluate(() => {
+    window.launcher.onSessionResumed(() => { document.body.dataset.sessionResumed = 'yes'; });
+  });
 
   const version = await page.evaluate(() => window.__KELVARAN_HOST__.core.invoke('get_app_version'));
   assert.equal(version, '0.5.3');

@@ -76,13 +76,38 @@ export async function startLauncher({ env = {}, timeoutMs = 20000 } = {}) {
   };
 }
 
-export async function launchBrowser() {
+export async function launchBrowser({ extraArgs = [] } = {}) {
   return chromium.launch({
     executablePath: process.env.KELVARAN_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', ...extraArgs],
   });
+}
+
+// Serves frontend/ as it stands over loopback http, the way a development server would: no host
+// object is injected.
+export async function serveFrontendStatically() {
+  const { createServer } = await import('node:http');
+  const { readFile } = await import('node:fs/promises');
+  const { fileURLToPath } = await import('node:url');
+  const { extname, normalize, sep } = await import('node:path');
+  const root = fileURLToPath(new URL('../../frontend/', import.meta.url));
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
+    '.woff2': 'font/woff2', '.txt': 'text/plain' };
+  const server = createServer(async (request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^[/\\]+/, '');
+    if (path.split(sep).includes('..')) { response.writeHead(400).end(); return; }
+    try {
+      const body = await readFile(root + path);
+      response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' }).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return { port, url: (page, host = '127.0.0.1') => `http://${host}:${port}/${page}`, close: () => new Promise((r) => server.close(r)) };
 }
 
 // Opens a page and collects its console errors and uncaught exceptions.

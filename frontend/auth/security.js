@@ -1,0 +1,2 @@
+// Encoding of what the sign-in page keeps in local storage. Not built yet.
+export {};

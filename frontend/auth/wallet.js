@@ -1,0 +1,2 @@
+// Saved profiles of the sign-in page. Not built yet.
+export {};

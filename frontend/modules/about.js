@@ -1,0 +1,2 @@
+// About view. Not built yet.
+export async function initAbout() {}

@@ -1,0 +1,2 @@
+// Chat view and its unread poller. Not built yet.
+export function initChat() {}

@@ -1,0 +1,2 @@
+// News view. Not built yet.
+export async function initNews() {}
