@@ -107,6 +107,11 @@ TEST_F(FakeServices, SignInSecondFactorRefreshAndLogout) {
             << refusal.path << " " << refusal.body.dump();
     }
 
+    const std::string closed_refresh =
+        network_.accounts().open_session(*network_.accounts().find("closed-one"))["refreshToken"];
+    EXPECT_EQ(post_account("/refresh", {{"refresh_token", closed_refresh}}, 403)["error"],
+              "ACCOUNT_CLOSED");
+
     // Second factor: a wrong code keeps the pending session, the right one opens a session.
     auto pending =
         post_account("/login", {{"identifier", "demo2fa"}, {"password", "demo-password"}}, 202);

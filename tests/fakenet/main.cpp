@@ -57,7 +57,6 @@ int run(int argc, char** argv) {
     const std::filesystem::path folder =
         temporary ? make_temporary_folder() : std::filesystem::absolute(argv[1]);
     std::filesystem::create_directories(folder);
-    int code = 0;
     {
         kelvaran::testing::FakeNetworkOptions options;
         options.personal_modes["demo"] = kelvaran::testing::demo_modes();
@@ -102,7 +101,7 @@ int run(int argc, char** argv) {
         std::error_code error;
         std::filesystem::remove_all(folder, error);
     }
-    return code;
+    return 0;
 }
 
 }  // namespace

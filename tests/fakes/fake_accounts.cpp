@@ -89,6 +89,20 @@ std::optional<TestAccount> AccountDirectory::account_of_request(
     return account_of_token(header.substr(kBearer.size()));
 }
 
+std::optional<TestAccount> AccountDirectory::account_of_refresh_token(
+    const std::string& refresh_token) const {
+    std::string username;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = refresh_tokens_.find(refresh_token);
+        if (found == refresh_tokens_.end()) {
+            return std::nullopt;
+        }
+        username = found->second;
+    }
+    return find(username);
+}
+
 std::optional<nlohmann::json> AccountDirectory::refresh(const std::string& refresh_token) {
     std::string username;
     {
@@ -178,13 +192,14 @@ FakeAccountServer::FakeAccountServer(std::optional<FakeServer::TlsFiles> tls,
         if (!body) {
             return error_answer(400, "BAD_REQUEST");
         }
-        auto session = accounts_->refresh(string_field(*body, "refresh_token"));
+        const std::string refresh_token = string_field(*body, "refresh_token");
+        auto owner = accounts_->account_of_refresh_token(refresh_token);
+        if (owner && owner->closed) {
+            return error_answer(403, "ACCOUNT_CLOSED");
+        }
+        auto session = owner ? accounts_->refresh(refresh_token) : std::nullopt;
         if (!session) {
             return error_answer(401, "SESSION_EXPIRED");
-        }
-        auto account = accounts_->find((*session)["user"]["username"].get<std::string>());
-        if (account && account->closed) {
-            return error_answer(403, "ACCOUNT_CLOSED");
         }
         return ScriptedAnswer::json(200, *session);
     });

@@ -45,6 +45,7 @@ class AccountDirectory {
     std::optional<TestAccount> account_of_token(const std::string& token) const;
     // The account a bearer Authorization header of the request belongs to.
     std::optional<TestAccount> account_of_request(const RecordedRequest& request) const;
+    std::optional<TestAccount> account_of_refresh_token(const std::string& refresh_token) const;
     // Replaces the refresh token with a new session; none when it is unknown.
     std::optional<nlohmann::json> refresh(const std::string& refresh_token);
     bool revoke(const std::string& token);
