@@ -54,6 +54,10 @@ class FakeServices : public ::testing::Test {
         return client->send(request);
     }
 
+    static int status_of(const HttpResult<HttpResponse>& answer) {
+        return answer ? answer->status : -1;
+    }
+
     nlohmann::json post_account(const std::string& path, const nlohmann::json& body, int status) {
         auto answer = send("POST", network_.account_url(path), body);
         EXPECT_TRUE(answer) << path << ": " << (answer ? "" : answer.error().message);
@@ -134,10 +138,10 @@ TEST_F(FakeServices, SignInSecondFactorRefreshAndLogout) {
 
     // Logout revokes the bearer token; the website then refuses it.
     const std::string token = renewed["token"];
-    EXPECT_EQ(send("GET", network_.website_url("/api/me"), {}, token)->status, 200);
-    EXPECT_EQ(send("POST", network_.account_url("/logout"), {}, token)->status, 200);
-    EXPECT_EQ(send("POST", network_.account_url("/logout"), {}, token)->status, 401);
-    EXPECT_EQ(send("GET", network_.website_url("/api/me"), {}, token)->status, 401);
+    EXPECT_EQ(status_of(send("GET", network_.website_url("/api/me"), {}, token)), 200);
+    EXPECT_EQ(status_of(send("POST", network_.account_url("/logout"), {}, token)), 200);
+    EXPECT_EQ(status_of(send("POST", network_.account_url("/logout"), {}, token)), 401);
+    EXPECT_EQ(status_of(send("GET", network_.website_url("/api/me"), {}, token)), 401);
 }
 
 TEST_F(FakeServices, TheRequestLogRecordsTheBearerHeader) {
@@ -156,17 +160,19 @@ TEST_F(FakeServices, TheRequestLogRecordsTheBearerHeader) {
 
 TEST_F(FakeServices, ScriptedAnswersTripTimeOutsAndThenTheRouteRecovers) {
     ScriptedAnswer slow = ScriptedAnswer::json(200, {{"ok", true}});
-    slow.delay = std::chrono::seconds(5);
+    slow.delay = std::chrono::seconds(30);  // cut short when the fake stops
     ScriptedAnswer busy = ScriptedAnswer::json(503, {{"error", "BUSY"}});
     network_.account_server().answer_next("POST", "/login", {slow, busy});
     const nlohmann::json body = {{"identifier", "demo"}, {"password", "demo-password"}};
 
     auto timed_out =
-        send("POST", network_.account_url("/login"), body, {}, std::chrono::milliseconds(300));
+        send("POST", network_.account_url("/login"), body, {}, std::chrono::milliseconds(2000));
     ASSERT_FALSE(timed_out);
     EXPECT_EQ(timed_out.error().kind, HttpError::Kind::timed_out) << timed_out.error().message;
-    EXPECT_EQ(send("POST", network_.account_url("/login"), body)->status, 503);
-    EXPECT_EQ(send("POST", network_.account_url("/login"), body)->status, 200);
+    ASSERT_EQ(network_.account_server().server().requests_to("/login").size(), 1u)
+        << "the slow answer was not the one that timed out: " << timed_out.error().message;
+    EXPECT_EQ(status_of(send("POST", network_.account_url("/login"), body)), 503);
+    EXPECT_EQ(status_of(send("POST", network_.account_url("/login"), body)), 200);
 
     ScriptedAnswer dropped;
     dropped.drop_connection = true;
@@ -174,7 +180,7 @@ TEST_F(FakeServices, ScriptedAnswersTripTimeOutsAndThenTheRouteRecovers) {
     EXPECT_FALSE(send("GET", network_.manifest_url()));
     EXPECT_FALSE(send("GET", network_.manifest_url()));
     network_.website().clear_scripts();
-    EXPECT_EQ(send("GET", network_.manifest_url())->status, 200);
+    EXPECT_EQ(status_of(send("GET", network_.manifest_url())), 200);
 }
 
 bool verifies(const std::string& pem, const std::string& bytes, const std::string& signature) {
@@ -205,11 +211,11 @@ TEST_F(FakeServices, ManifestsAreSignedOverTheServedBytesAndListTheModes) {
 
     // The personal manifest: only with a live token, 404 for a player who has none.
     const std::string personal = network_.website_url(kPersonalManifestPath);
-    EXPECT_EQ(send("GET", personal)->status, 401);
-    EXPECT_EQ(send("GET", personal, {}, "not-a-live-token")->status, 401);
+    EXPECT_EQ(status_of(send("GET", personal)), 401);
+    EXPECT_EQ(status_of(send("GET", personal, {}, "not-a-live-token")), 401);
     const std::string second =
         network_.accounts().open_session(*network_.accounts().find("demo2fa"))["token"];
-    EXPECT_EQ(send("GET", personal, {}, second)->status, 404);
+    EXPECT_EQ(status_of(send("GET", personal, {}, second)), 404);
     const std::string token = sign_in("demo");
     auto mine = send("GET", personal, {}, token);
     auto mine_signature = send("GET", personal + ".sig", {}, token);
@@ -230,7 +236,7 @@ TEST_F(FakeServices, TheModesFileNamesTheNetworksHosts) {
     EXPECT_EQ(config->auth_server->host, network_.account_host());
     EXPECT_EQ(config->manifest_url, "https://" + network_.website_host() + kPublicManifestPath);
     EXPECT_EQ(config->modes, network_.modes());
-    EXPECT_EQ(send("GET", *config->register_url)->status, 200);
+    EXPECT_EQ(status_of(send("GET", *config->register_url)), 200);
 }
 
 }  // namespace
