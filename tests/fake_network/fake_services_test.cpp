@@ -36,9 +36,12 @@ class FakeServices : public ::testing::Test {
     HttpResult<HttpResponse> send(std::string method, std::string url, nlohmann::json body = {},
                                   std::string token = {},
                                   std::optional<std::chrono::milliseconds> limit = {}) {
-        auto client = build_http_client(5);
-        if (!client) {
-            return fail(HttpError{HttpError::Kind::transport, client.error()});
+        if (!client_) {
+            auto built = build_http_client(30);
+            if (!built) {
+                return fail(HttpError{HttpError::Kind::transport, built.error()});
+            }
+            client_ = std::move(built).value();
         }
         HttpRequest request;
         request.method = std::move(method);
@@ -51,7 +54,7 @@ class FakeServices : public ::testing::Test {
             request.headers.push_back({"Authorization", "Bearer " + token});
         }
         request.time_limit = limit;
-        return client->send(request);
+        return client_->send(request);
     }
 
     static int status_of(const HttpResult<HttpResponse>& answer) {
@@ -77,6 +80,8 @@ class FakeServices : public ::testing::Test {
     TempDir dir_;
     FakeNetwork network_;
     ScopedNetwork scoped_;
+    // One client for the whole test: later requests reuse its connections.
+    std::optional<HttpClient> client_;
 };
 
 TEST_F(FakeServices, SignInSecondFactorRefreshAndLogout) {
@@ -164,9 +169,11 @@ TEST_F(FakeServices, ScriptedAnswersTripTimeOutsAndThenTheRouteRecovers) {
     ScriptedAnswer busy = ScriptedAnswer::json(503, {{"error", "BUSY"}});
     network_.account_server().answer_next("POST", "/login", {slow, busy});
     const nlohmann::json body = {{"identifier", "demo"}, {"password", "demo-password"}};
+    // A first exchange opens the connection, so the time limit below covers the answer alone.
+    EXPECT_EQ(status_of(send("POST", network_.account_url("/logout"))), 401);
 
     auto timed_out =
-        send("POST", network_.account_url("/login"), body, {}, std::chrono::milliseconds(2000));
+        send("POST", network_.account_url("/login"), body, {}, std::chrono::milliseconds(500));
     ASSERT_FALSE(timed_out);
     EXPECT_EQ(timed_out.error().kind, HttpError::Kind::timed_out) << timed_out.error().message;
     ASSERT_EQ(network_.account_server().server().requests_to("/login").size(), 1u)
