@@ -10,6 +10,7 @@
 
 #include "app_context/app_context.hpp"
 #include "app_context/asset_protocol.hpp"
+#include "config/config_loader.hpp"
 #include "config/paths.hpp"
 #include "host/browser/browser_backend.hpp"
 #include "host/builder.hpp"
@@ -143,21 +144,11 @@ host::Plugin updater_plugin() {
     return {"updater", nullptr};
 }
 
-std::filesystem::path default_data_root() {
-    auto roaming = platform::roaming_app_data_dir();
-    return roaming ? *roaming / ".Kelvaran" : std::filesystem::path();
-}
-
 SetupServices setup_services(const AppContext& context) {
     SetupServices services;
     services.tray_icon_rgba = context.default_window_icon.rgba;
-    services.quit.data_root = []() -> Result<std::filesystem::path> {
-        auto root = default_data_root();
-        if (root.empty()) {
-            return fail("Could not resolve AppData directory");
-        }
-        return root;
-    };
+    services.quit.data_root = [] { return resolve_data_root(); };
+    services.load_launcher_config = [] { (void)load_local_config(); };
     services.quit.read_lockfile_pid = read_lockfile_pid;
     services.quit.is_our_game = is_game_client_of;
     services.quit.kill_process_by_pid = platform::kill_process;

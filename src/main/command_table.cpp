@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "main/config_commands.hpp"
 #include "main/shell_commands.hpp"
 #include "main/window_commands.hpp"
 
@@ -174,8 +175,8 @@ std::vector<CommandEntry> launcher_commands() {
         {"get_app_version", sync, {}, get_app_version_command},
 
         // Configuration and manifest.
-        {"get_modes", sync, {}, not_implemented},
-        {"refresh_manifest", async, {}, not_implemented},
+        {"get_modes", sync, {}, get_modes_command},
+        {"refresh_manifest", async, {}, refresh_manifest_command},
 
         // Account session and server API.
         {"get_auth_status", async, {}, not_implemented},

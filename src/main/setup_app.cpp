@@ -54,6 +54,9 @@ Status setup_app(host::App& app, const SetupServices& services) {
             }
         }).detach();
     }
+    if (services.load_launcher_config) {
+        services.load_launcher_config();
+    }
     record_perf_mark(kSetupDoneMark);
     return {};
 }

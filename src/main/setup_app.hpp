@@ -17,6 +17,8 @@ struct SetupServices {
     QuitServices quit;
     // Started on a detached thread when set: takes over a game client still running.
     std::function<void(host::App&)> adopt_running_client;
+    // Loads the launcher configuration, writing the built-in one when there is none yet.
+    std::function<void()> load_launcher_config;
 };
 
 // Removes the previous executable left by an update, creates the tray icon, starts the

@@ -547,20 +547,23 @@ bool Reader::open() {
     return true;
 }
 
-Reader::Step Reader::next_element(bool& first) {
+// What comes before the next item of a list or object: its closing bracket (the end), or for
+// every item but the first a comma that is neither the last byte nor followed by the bracket.
+Reader::Step Reader::next_item(bool& first, char close, const char* eof_text,
+                               const char* expected_text) {
     int c = peek();
     if (c < 0) {
-        fail_at_end("EOF while parsing a list");
+        fail_at_end(eof_text);
         return Step::error;
     }
-    if (c == ']') {
+    if (c == close) {
         ++pos_;
         --depth_;
         return Step::end;
     }
     if (!first) {
         if (c != ',') {
-            fail_at_next("expected `,` or `]`");
+            fail_at_next(expected_text);
             return Step::error;
         }
         ++pos_;
@@ -569,7 +572,7 @@ Reader::Step Reader::next_element(bool& first) {
             fail_at_end("EOF while parsing a value");
             return Step::error;
         }
-        if (c == ']') {
+        if (c == close) {
             fail_at_next("trailing comma");
             return Step::error;
         }
@@ -578,35 +581,16 @@ Reader::Step Reader::next_element(bool& first) {
     return Step::item;
 }
 
+Reader::Step Reader::next_element(bool& first) {
+    return next_item(first, ']', "EOF while parsing a list", "expected `,` or `]`");
+}
+
 Reader::Step Reader::next_key(bool& first, std::string_view& key) {
-    int c = peek();
-    if (c < 0) {
-        fail_at_end("EOF while parsing an object");
-        return Step::error;
+    const Step step = next_item(first, '}', "EOF while parsing an object", "expected `,` or `}`");
+    if (step != Step::item) {
+        return step;
     }
-    if (c == '}') {
-        ++pos_;
-        --depth_;
-        return Step::end;
-    }
-    if (!first) {
-        if (c != ',') {
-            fail_at_next("expected `,` or `}`");
-            return Step::error;
-        }
-        ++pos_;
-        c = peek();
-        if (c < 0) {
-            fail_at_end("EOF while parsing a value");
-            return Step::error;
-        }
-        if (c == '}') {
-            fail_at_next("trailing comma");
-            return Step::error;
-        }
-    }
-    first = false;
-    if (c != '"') {
+    if (peek() != '"') {
         fail_at_next("key must be a string");
         return Step::error;
     }

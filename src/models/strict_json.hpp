@@ -67,6 +67,7 @@ class Reader {
     std::size_t offset() const { return pos_; }
 
   private:
+    Step next_item(bool& first, char close, const char* eof_text, const char* expected_text);
     bool parse_string(std::string* out);
     bool parse_literal(std::string_view word);
     struct Number {

@@ -287,8 +287,9 @@ HttpResult<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     long status = 0;
     char* effective = nullptr;
     HttpResponse response;
+    // Also after a failure: the status line may have arrived before the body failed.
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (code == CURLE_OK) {
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
             effective != nullptr) {
             response.effective_url = effective;
@@ -299,17 +300,22 @@ HttpResult<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     }
     if (code != CURLE_OK) {
         std::string message = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+        const auto answered = [status](HttpError error) {
+            error.status = static_cast<int>(status);
+            return error;
+        };
         if (sink.too_large) {
-            return fail(error_of(Kind::too_large, "the answer is larger than " +
-                                                      std::to_string(*sink.limit) + " bytes"));
+            return fail(answered(error_of(Kind::too_large, "the answer is larger than " +
+                                                               std::to_string(*sink.limit) +
+                                                               " bytes")));
         }
         if (code == CURLE_OPERATION_TIMEDOUT) {
-            return fail(error_of(Kind::timed_out, std::move(message)));
+            return fail(answered(error_of(Kind::timed_out, std::move(message))));
         }
         if (code == CURLE_URL_MALFORMAT) {
             return fail(error_of(Kind::invalid_request, std::move(message)));
         }
-        return fail(error_of(Kind::transport, std::move(message)));
+        return fail(answered(error_of(Kind::transport, std::move(message))));
     }
     response.status = static_cast<int>(status);
     response.headers = std::move(sink.headers);

@@ -60,6 +60,8 @@ struct HttpError {
     };
     Kind kind = Kind::transport;
     std::string message;
+    // The status of the answer whose body failed, when its status line had arrived; else 0.
+    int status = 0;
 };
 
 template <class T>

@@ -63,6 +63,8 @@ FakeServer::FakeServer(std::optional<TlsFiles> tls) : tls_(tls.has_value()) {
             "the fake server could not be set up (certificate or key unusable)");
     }
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // One request per connection: a kept-alive connection would hold stop() for seconds.
+    server_->set_keep_alive_max_count(1);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         RecordedRequest recorded;
         recorded.method = request.method;
@@ -136,7 +138,11 @@ FakeServer::FakeServer(std::optional<TlsFiles> tls) : tls_(tls.has_value()) {
     }
     port_ = static_cast<std::uint16_t>(port);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-}
+    // stop() before the listening loop has started would leave that loop running for good.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }}
 
 FakeServer::~FakeServer() {
     stop();
