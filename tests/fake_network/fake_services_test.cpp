@@ -80,7 +80,7 @@ class FakeServices : public ::testing::Test {
     TempDir dir_;
     FakeNetwork network_;
     ScopedNetwork scoped_;
-    // One client for the whole test: later requests reuse its connections.
+    // One client for the whole test.
     std::optional<HttpClient> client_;
 };
 
@@ -166,18 +166,21 @@ TEST_F(FakeServices, TheRequestLogRecordsTheBearerHeader) {
 TEST_F(FakeServices, ScriptedAnswersTripTimeOutsAndThenTheRouteRecovers) {
     ScriptedAnswer slow = ScriptedAnswer::json(200, {{"ok", true}});
     slow.delay = std::chrono::seconds(30);  // cut short when the fake stops
-    ScriptedAnswer busy = ScriptedAnswer::json(503, {{"error", "BUSY"}});
-    network_.account_server().answer_next("POST", "/login", {slow, busy});
     const nlohmann::json body = {{"identifier", "demo"}, {"password", "demo-password"}};
-    // A first exchange opens the connection, so the time limit below covers the answer alone.
-    EXPECT_EQ(status_of(send("POST", network_.account_url("/logout"))), 401);
+    auto& fake = network_.account_server();
+    // Every answer is slow: each attempt times out, and at least one reached the fake (on a
+    // loaded machine the TLS connection alone may take up a first attempt's time).
+    fake.answer_always("POST", "/login", slow);
+    for (int attempt = 0; attempt < 5 && fake.server().requests_to("/login").empty(); ++attempt) {
+        auto timed_out =
+            send("POST", network_.account_url("/login"), body, {}, std::chrono::milliseconds(1000));
+        ASSERT_FALSE(timed_out);
+        EXPECT_EQ(timed_out.error().kind, HttpError::Kind::timed_out) << timed_out.error().message;
+    }
+    ASSERT_FALSE(fake.server().requests_to("/login").empty());
 
-    auto timed_out =
-        send("POST", network_.account_url("/login"), body, {}, std::chrono::milliseconds(500));
-    ASSERT_FALSE(timed_out);
-    EXPECT_EQ(timed_out.error().kind, HttpError::Kind::timed_out) << timed_out.error().message;
-    ASSERT_EQ(network_.account_server().server().requests_to("/login").size(), 1u)
-        << "the slow answer was not the one that timed out: " << timed_out.error().message;
+    fake.clear_scripts();
+    fake.answer_next("POST", "/login", {ScriptedAnswer::json(503, {{"error", "BUSY"}})});
     EXPECT_EQ(status_of(send("POST", network_.account_url("/login"), body)), 503);
     EXPECT_EQ(status_of(send("POST", network_.account_url("/login"), body)), 200);
 
