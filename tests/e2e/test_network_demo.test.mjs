@@ -58,13 +58,9 @@ test('fakenet prints what it serves and the environment for the launcher', () =>
   assert.match(fakenet.output, /KELVARAN_TEST_NETWORK_FILE=\/\S+\/network\.json XDG_DATA_HOME=\/\S+/);
 });
 
-test('get_modes answers the fake network\'s modes', async (t) => {
+test('get_modes answers the fake network\'s modes', async () => {
   const answer = await launcher.host('/__host/invoke', { method: 'POST', body: { window: 'main', cmd: 'get_modes', args: {} } });
   assert.equal(answer.status, 200, answer.text);
-  if (!answer.json.ok && String(answer.json.error).startsWith('NOT_IMPLEMENTED')) {
-    t.skip('get_modes is not served by this launcher yet');
-    return;
-  }
   assert.equal(answer.json.ok, true, answer.text);
   const config = typeof answer.json.value === 'string' ? JSON.parse(answer.json.value) : answer.json.value;
   assert.deepEqual(config.modes.map((mode) => mode.id), ['survival', 'skyblock', 'adventure']);
