@@ -25,6 +25,9 @@
 #include "platform/process.hpp"
 #include "platform/thread.hpp"
 #include "tray/last_window.hpp"
+#if KELVARAN_TEST_NETWORK
+#include "test_network/test_network_setup.hpp"
+#endif
 
 namespace kelvaran {
 namespace {
@@ -163,6 +166,12 @@ int app_main() {
         return fatal(logging.error());
     }
     std::optional<LogGuard> log_guard = std::move(logging).value();
+#if KELVARAN_TEST_NETWORK
+    // Test builds: the network of KELVARAN_TEST_NETWORK_FILE, before anything goes out.
+    if (auto test_network = apply_test_network_from_environment(); !test_network) {
+        return fatal(test_network.error());
+    }
+#endif
     record_perf_mark("process.start");
 
     auto last_window = std::make_shared<LastWindow>();

@@ -7,6 +7,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "kelvaran_deployment.hpp"
+#include "kelvaran_manifest_key.hpp"
 #include "utils/curl_util.hpp"
 
 namespace kelvaran {
@@ -109,6 +111,14 @@ std::shared_ptr<const Network> make_default() {
 
 Network::~Network() = default;
 
+std::string_view builtin_manifest_public_key_pem() {
+    return deployment::kManifestPublicKeyPem;
+}
+
+std::string_view builtin_update_public_key() {
+    return deployment::kUpdatePublicKey;
+}
+
 bool Network::has_extra_ca() const {
     return trust_ && !trust_->extra_ca.empty();
 }
@@ -144,6 +154,12 @@ Result<std::shared_ptr<const Network>> Network::create(NetworkSettings settings)
         }
     }
     network->mappings_ = std::move(settings.mappings);
+    network->manifest_public_key_pem_ = settings.manifest_public_key_pem
+                                            ? std::move(*settings.manifest_public_key_pem)
+                                            : std::string(builtin_manifest_public_key_pem());
+    network->update_public_key_ = settings.update_public_key
+                                      ? std::move(*settings.update_public_key)
+                                      : std::string(builtin_update_public_key());
     if (!settings.extra_ca_file.empty()) {
         const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
         const std::string_view backend = info && info->ssl_version ? info->ssl_version : "";

@@ -1,16 +1,20 @@
 // The network object: the one place every HTTP call and every check of public addresses goes
-// through. It holds the name resolver, the host:port mappings that send a name to a loopback
-// server, and an optional extra trusted CA file used next to the system store.
+// through, and the one place every trust decision takes its keys from. It holds the name
+// resolver, the host:port mappings that send a name to a loopback server, an optional extra
+// trusted CA file used next to the system store, and the two public keys: the manifest-signing
+// key (PEM) and the update key (Base64 of a minisign public-key text).
 //
-// The process has one current network, by default the system resolver with the system store and
-// no mappings. Tests (and a test-network loader) build another with Network::create and install
-// it; clients built afterwards use it, clients built before keep the one they were built with.
+// The process has one current network, by default the system resolver with the system store, no
+// mappings and the keys built into the program. Tests (and a test-network loader) build another
+// with Network::create and install it; clients built afterwards use it, clients built before keep
+// the one they were built with.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +37,14 @@ struct HostMapping {
 struct NetworkSettings {
     std::shared_ptr<platform::Resolver> resolver;  // null: the system resolver
     std::vector<HostMapping> mappings;
-    std::filesystem::path extra_ca_file;  // empty: the system store alone
+    std::filesystem::path extra_ca_file;                 // empty: the system store alone
+    std::optional<std::string> manifest_public_key_pem;  // none: the built-in key
+    std::optional<std::string> update_public_key;        // none: the built-in key
 };
+
+// The keys built into the program (deployment settings).
+std::string_view builtin_manifest_public_key_pem();
+std::string_view builtin_update_public_key();
 
 class Network {
   public:
@@ -52,6 +62,10 @@ class Network {
     platform::Resolver& resolver() const { return *resolver_; }
     const std::vector<HostMapping>& mappings() const { return mappings_; }
     bool has_extra_ca() const;
+    // The keys that verify the signed manifest and the updates; the built-in ones unless the
+    // settings replaced them. Users parse them (and report an unusable key) themselves.
+    const std::string& manifest_public_key_pem() const { return manifest_public_key_pem_; }
+    const std::string& update_public_key() const { return update_public_key_; }
 
     // For the HTTP client: applies the mappings and the extra CA to a libcurl easy handle
     // (a CURL*). The network must outlive the transfer.
@@ -65,6 +79,8 @@ class Network {
     std::shared_ptr<platform::Resolver> resolver_;
     std::vector<HostMapping> mappings_;
     std::unique_ptr<Trust> trust_;
+    std::string manifest_public_key_pem_;
+    std::string update_public_key_;
 };
 
 // The process-wide network (never null).
