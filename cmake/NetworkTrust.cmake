@@ -62,3 +62,13 @@ if(KELVARAN_BUILD_TESTS)
         target_link_libraries(kelvaran-fakenet PRIVATE kelvaran_test_support)
     endif()
 endif()
+
+if(KELVARAN_BUILD_TESTS AND KELVARAN_TEST_NETWORK)
+    # The same promise without a second full build: the release preset's configuration leaves the
+    # test network's sources and its define out of every compile command.
+    add_test(NAME release_configuration_has_no_test_network
+        COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -DBINARY_DIR=${CMAKE_BINARY_DIR}/release-configuration
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_release_configuration.cmake)
+    set_tests_properties(release_configuration_has_no_test_network PROPERTIES TIMEOUT 120)
+endif()
