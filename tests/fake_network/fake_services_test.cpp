@@ -2,10 +2,9 @@
 // through the HTTP client on the network's own https names, mapped to the fakes, trusting the
 // test CA.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include "fakes/fake_network.hpp"
+#include "fakes/signing.hpp"
 #include "models/remote_manifest.hpp"
 #include "support/test_dirs.hpp"
 #include "utils/http_client.hpp"
@@ -193,27 +192,12 @@ TEST_F(FakeServices, ScriptedAnswersTripTimeOutsAndThenTheRouteRecovers) {
     EXPECT_EQ(status_of(send("GET", network_.manifest_url())), 200);
 }
 
-bool verifies(const std::string& pem, const std::string& bytes, const std::string& signature) {
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    EVP_PKEY* key = PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    const bool ok =
-        key && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-        EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()),
-                         signature.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                         bytes.size()) == 1;
-    EVP_MD_CTX_free(context);
-    EVP_PKEY_free(key);
-    return ok;
-}
-
 TEST_F(FakeServices, ManifestsAreSignedOverTheServedBytesAndListTheModes) {
     auto document = send("GET", network_.manifest_url());
     auto signature = send("GET", network_.manifest_url() + ".sig");
     ASSERT_TRUE(document && signature);
     EXPECT_TRUE(
-        verifies(network_.manifest_key().public_key_pem(), document->body, signature->body));
+        p256_verifies(network_.manifest_key().public_key_pem(), document->body, signature->body));
     auto manifest = parse_remote_manifest(document->body);
     ASSERT_TRUE(manifest) << manifest.error();
     EXPECT_EQ(manifest->servers, network_.modes());
@@ -232,7 +216,7 @@ TEST_F(FakeServices, ManifestsAreSignedOverTheServedBytesAndListTheModes) {
     ASSERT_TRUE(mine && mine_signature);
     ASSERT_EQ(mine->status, 200);
     EXPECT_TRUE(
-        verifies(network_.manifest_key().public_key_pem(), mine->body, mine_signature->body));
+        p256_verifies(network_.manifest_key().public_key_pem(), mine->body, mine_signature->body));
     EXPECT_EQ(parse_remote_manifest(mine->body)->servers.size(), 1u);
 }
 

@@ -44,4 +44,8 @@ class MinisignTestKey {
 
 std::string base64_encode(const std::string& bytes);
 
+// Whether the DER signature verifies over SHA-256 of the bytes with the PEM public key.
+bool p256_verifies(const std::string& public_key_pem, const std::string& bytes,
+                   const std::string& signature);
+
 }  // namespace kelvaran::testing
