@@ -112,17 +112,4 @@ ModeListAnswer refresh_manifest(const RefreshManifestDeps& deps) {
     return answer_with(std::move(*cached));
 }
 
-EmitLauncherLog launcher_log_emitter(host::App& app, const platform::Clock& clock) {
-    return [&app, &clock](std::string_view level, std::string_view message) {
-        if (!app.window("main")) {
-            return;
-        }
-        const auto ts =
-            std::chrono::duration_cast<std::chrono::milliseconds>(clock.now().time_since_epoch())
-                .count();
-        nlohmann::json payload = {{"ts", ts}, {"level", level}, {"message", message}};
-        app.emit_to("main", "launcher://log", payload);
-    };
-}
-
 }  // namespace kelvaran

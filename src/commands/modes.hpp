@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "config/manifest_refresh.hpp"
-#include "host/app.hpp"
 #include "platform/clock.hpp"
 #include "utils/result.hpp"
 
@@ -52,9 +51,5 @@ ManifestRefreshOutcome refresh_manifest_blocking(SessionSource& sessions,
                                                  const std::filesystem::path& cache_path);
 
 ModeListAnswer refresh_manifest(const RefreshManifestDeps& deps);
-
-// Sends launcher://log ({ts, level, message}) to the window "main" when it exists.
-EmitLauncherLog launcher_log_emitter(host::App& app,
-                                     const platform::Clock& clock = platform::system_clock());
 
 }  // namespace kelvaran

@@ -14,6 +14,7 @@
 #include "config/paths.hpp"
 #include "host/browser/browser_backend.hpp"
 #include "host/builder.hpp"
+#include "host/event_sink.hpp"
 #include "host/gtk/gtk_backend.hpp"
 #include "host/single_instance.hpp"
 #include "launcher/lockfile.hpp"
@@ -25,6 +26,7 @@
 #include "platform/process.hpp"
 #include "platform/thread.hpp"
 #include "tray/last_window.hpp"
+#include "utils/launcher_events.hpp"
 #if KELVARAN_TEST_NETWORK
 #include "test_network/test_network_setup.hpp"
 #endif
@@ -220,7 +222,9 @@ int app_main() {
     if (built->exit_now) {
         return *built->exit_now;
     }
+    install_launcher_event_sink(host::make_app_event_sink(*built->app));
     const int code = built->app->run();
+    install_launcher_event_sink(nullptr);
     flush_logs(kExitLogFlush);
     return code;
 }

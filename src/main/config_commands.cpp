@@ -9,6 +9,7 @@
 #include "commands/modes.hpp"
 #include "config/manifest_refresh.hpp"
 #include "main/async_runtime.hpp"
+#include "utils/launcher_events.hpp"
 
 namespace kelvaran {
 namespace {
@@ -38,7 +39,7 @@ CommandResult refresh_manifest_command(CommandContext& context) {
         [&runtime = context.runtime](std::function<ManifestRefreshOutcome()> work) {
             return runtime.spawn_blocking(std::move(work)).wait();
         },
-        launcher_log_emitter(context.app),
+        [](std::string_view level, std::string_view message) { emit_launcher_log(level, message); },
     };
     return answer_of(refresh_manifest(deps));
 }

@@ -5,11 +5,13 @@
 #include "commands/modes.hpp"
 #include "config/config_loader.hpp"
 #include "config_test_support.hpp"
+#include "host/event_sink.hpp"
 #include "main/answer_box.hpp"
 #include "main/async_runtime.hpp"
 #include "main/dispatcher.hpp"
 #include "support/fake_app.hpp"
 #include "support/manual_clock.hpp"
+#include "utils/launcher_events.hpp"
 
 namespace kelvaran {
 namespace {
@@ -63,16 +65,18 @@ TEST_F(ModeCommandsDispatch, RefreshFallsBackToTheCompletedCache) {
     EXPECT_EQ(answer.value["modes"][0]["minecraftVersion"], "1.21");
 }
 
-TEST(LauncherLogEmitter, ReachesTheMainWindowOnly) {
+TEST(LauncherLog, ReachesTheMainWindowOnly) {
     testing::FakeApp app;
     testing::ManualClock clock(
         std::chrono::system_clock::time_point(std::chrono::milliseconds(1234)));
-    const auto emit = launcher_log_emitter(app, clock);
-    emit("warn", "dropped: no window yet");
+    emit_launcher_log("warn", "dropped: no sink yet", clock);
+    install_launcher_event_sink(host::make_app_event_sink(app));
+    emit_launcher_log("warn", "dropped: no window yet", clock);
     EXPECT_TRUE(app.events().empty());
 
     app.add_window("main");
-    emit("warn", std::string(kManifestRefusedUserWarning));
+    emit_launcher_log("warn", std::string(kManifestRefusedUserWarning), clock);
+    install_launcher_event_sink(nullptr);
     const auto events = app.events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].target, "main");
