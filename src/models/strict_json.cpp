@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "utils/hex_digit.hpp"
+
 namespace kelvaran::strict_json {
 namespace {
 
@@ -15,19 +17,6 @@ bool is_space(char c) {
 }
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 void append_utf8(std::string& out, unsigned cp) {
@@ -221,7 +210,7 @@ bool Reader::parse_hex4(unsigned& value) {
         if (pos_ >= in_.size()) {
             return fail_at_end("EOF while parsing a string");
         }
-        int d = hex_digit(in_[pos_]);
+        int d = hex_digit_value(in_[pos_]);
         if (d < 0) {
             return fail_at_next("invalid escape");
         }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "utils/curl_util.hpp"
+#include "utils/hex_digit.hpp"
 #include "utils/network.hpp"
 
 namespace kelvaran {
@@ -30,19 +31,6 @@ bool v4_is_public(std::uint8_t a, std::uint8_t b) {
         return false;
     }
     return true;
-}
-
-int digit_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -94,7 +82,7 @@ std::optional<IpAddress> is_numeric_host(std::string_view host) {
     }
     std::uint64_t value = 0;
     for (char c : digits) {
-        const int digit = digit_value(c);
+        const int digit = hex_digit_value(c);
         if (digit < 0 || digit >= base) {
             return std::nullopt;
         }

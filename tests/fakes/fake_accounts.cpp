@@ -66,17 +66,22 @@ nlohmann::json AccountDirectory::open_session(const TestAccount& account) {
               {"role", account.role}}}};
 }
 
-std::optional<TestAccount> AccountDirectory::account_of_token(const std::string& token) const {
+std::optional<TestAccount> AccountDirectory::account_in(
+    const std::map<std::string, std::string>& table, const std::string& key) const {
     std::string username;
     {
         std::lock_guard lock(mutex_);
-        auto found = tokens_.find(token);
-        if (found == tokens_.end()) {
+        auto found = table.find(key);
+        if (found == table.end()) {
             return std::nullopt;
         }
         username = found->second;
     }
     return find(username);
+}
+
+std::optional<TestAccount> AccountDirectory::account_of_token(const std::string& token) const {
+    return account_in(tokens_, token);
 }
 
 std::optional<TestAccount> AccountDirectory::account_of_request(
@@ -91,16 +96,7 @@ std::optional<TestAccount> AccountDirectory::account_of_request(
 
 std::optional<TestAccount> AccountDirectory::account_of_refresh_token(
     const std::string& refresh_token) const {
-    std::string username;
-    {
-        std::lock_guard lock(mutex_);
-        auto found = refresh_tokens_.find(refresh_token);
-        if (found == refresh_tokens_.end()) {
-            return std::nullopt;
-        }
-        username = found->second;
-    }
-    return find(username);
+    return account_in(refresh_tokens_, refresh_token);
 }
 
 std::optional<nlohmann::json> AccountDirectory::refresh(const std::string& refresh_token) {

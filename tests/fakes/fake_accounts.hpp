@@ -54,6 +54,9 @@ class AccountDirectory {
     std::optional<TestAccount> totp_account(const std::string& totp_session, bool end);
 
   private:
+    // The account whose name the table gives for the key (a token), if it still exists.
+    std::optional<TestAccount> account_in(const std::map<std::string, std::string>& table,
+                                          const std::string& key) const;
     std::string next_id(const char* prefix);
 
     mutable std::mutex mutex_;
