@@ -122,12 +122,9 @@ class FileCredentialStore final : public CredentialStore {
             return fail(key.error());
         }
         std::lock_guard lock(mutex_);
-        auto loaded = load();
+        auto loaded = load_intact();
         if (!loaded) {
             return fail(loaded.error());
-        }
-        if (loaded->damage) {
-            return fail(*loaded->damage);
         }
         auto by_service = loaded->entries.find(service);
         if (by_service == loaded->entries.end()) {
@@ -171,12 +168,9 @@ class FileCredentialStore final : public CredentialStore {
             return key;
         }
         std::lock_guard lock(mutex_);
-        auto loaded = load();
+        auto loaded = load_intact();
         if (!loaded) {
             return fail(loaded.error());
-        }
-        if (loaded->damage) {
-            return fail(*loaded->damage);
         }
         auto by_service = loaded->entries.find(service);
         if (by_service == loaded->entries.end() || by_service->second.erase(user) == 0) {
@@ -196,6 +190,16 @@ class FileCredentialStore final : public CredentialStore {
     }
 
     // With the lock held. A missing file holds no entries.
+    // The entries of a file that is not damaged; a damaged one is an error (only a write sets it
+    // aside).
+    Result<Loaded> load_intact() const {
+        auto loaded = load();
+        if (loaded && loaded->damage) {
+            return fail(*loaded->damage);
+        }
+        return loaded;
+    }
+
     Result<Loaded> load() const {
         const int fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
