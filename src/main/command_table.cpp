@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "main/auth_commands.hpp"
 #include "main/config_commands.hpp"
 #include "main/shell_commands.hpp"
 #include "main/window_commands.hpp"
@@ -180,7 +181,7 @@ std::vector<CommandEntry> launcher_commands() {
 
         // Account session and server API.
         {"get_auth_status", async, {}, not_implemented},
-        {"refresh_session", sync, {}, not_implemented},
+        {"refresh_session", sync, {}, refresh_session_command},
         {"submit_totp", sync, {text_arg("totpSession"), text_arg("code")}, not_implemented},
         {"start_website_sso", async, {}, not_implemented},
         {"poll_website_sso_result", async, {text_arg("state")}, not_implemented},

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "auth/auth_store.hpp"
 #include "auth/credentials.hpp"
 #include "config/config_test_support.hpp"
+#include "fakes/fake_accounts.hpp"
 #include "support/manual_clock.hpp"
 #include "utils/launcher_events.hpp"
 
@@ -118,6 +120,41 @@ class AuthHome : public TempHome {
     AuthContext context;
     std::shared_ptr<RecordingEventSink> sink = std::make_shared<RecordingEventSink>();
     std::shared_ptr<LauncherEventSink> previous_sink;
+};
+
+// The test accounts: "alice" (password "alice-pw"), "bob2fa" (code "123456") and "carol", whose
+// account is closed.
+inline std::vector<TestAccount> auth_test_accounts() {
+    TestAccount alice{"Alice", "alice-pw", "3f1c1b2e-6d0a-4b8e-9a51-0c2d4e6f8a10", {}};
+    TestAccount bob{"bob2fa", "bob-pw", "7a2b9c4d-1e3f-4a5b-8c6d-9e0f1a2b3c4d", "123456"};
+    TestAccount carol{"carol", "carol-pw", "00000000-0000-4000-8000-000000000001", {}};
+    carol.closed = true;
+    return {alice, bob, carol};
+}
+
+// AuthHome with the fake account server on plain http at 127.0.0.1, named by modes.json.
+class AccountServerHome : public AuthHome {
+  protected:
+    AccountServerHome() {
+        write_modes(R"("authServer": {"host": "127.0.0.1", "port": )" +
+                    std::to_string(server.server().port()) + "}, ");
+    }
+
+    // Signs the account in as a password sign-in would leave it; answers the session answer.
+    nlohmann::json sign_in(const std::string& name) {
+        auto session = server.accounts().open_session(*server.accounts().find(name));
+        const std::string account = session["user"]["username"];
+        EXPECT_TRUE(store_session_token(context, account, session["token"]).ok());
+        EXPECT_TRUE(store_refresh_token(context, account, session["refreshToken"]).ok());
+        EXPECT_TRUE(save_auth_json(account, session["user"]["gameId"], std::nullopt, false).ok());
+        return session;
+    }
+    std::size_t requests_to(const std::string& path) const {
+        return server.server().requests_to(path).size();
+    }
+
+    FakeAccountServer server{std::nullopt,
+                             std::make_shared<AccountDirectory>(auth_test_accounts())};
 };
 
 }  // namespace kelvaran::testing
