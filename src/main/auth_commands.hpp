@@ -5,7 +5,10 @@
 
 namespace kelvaran {
 
-// Synchronous: the renewal's network exchange runs on the calling thread.
+// All synchronous: their network exchanges run on the calling thread.
+CommandResult kelvaran_login_command(CommandContext& context);
+CommandResult logout_command(CommandContext& context);
 CommandResult refresh_session_command(CommandContext& context);
+CommandResult submit_totp_command(CommandContext& context);
 
 }  // namespace kelvaran
