@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "auth/auth_store.hpp"
+#include "auth/http_retry.hpp"
 #include "config/paths.hpp"
+#include "utils/log.hpp"
 
 namespace kelvaran {
 namespace {
@@ -31,7 +33,9 @@ std::shared_ptr<platform::CredentialStore> make_platform_store() {
         return std::make_shared<UnavailableCredentialStore>("credential store unavailable: " +
                                                             folder.error());
     }
-    return platform::make_default_credential_store(*folder / kCredentialFileName);
+    auto store = platform::make_default_credential_store(*folder / kCredentialFileName);
+    log_info(kAuthLogTarget, "[AUTH] Credential store: " + store->describe());
+    return store;
 }
 
 Result<std::string> read_entry(const AuthContext& context, const char* service,

@@ -81,7 +81,8 @@ int run(int argc, char** argv) {
             << " -> 127.0.0.1:" << network.website().server().port() << "\n"
             << "  manifest        " << network.manifest_url() << " (" << network.modes().size()
             << " modes, signed with a test key)\n"
-            << "  accounts        demo / demo-password; demo2fa / demo-password, code 123456\n"
+            << "  accounts        demo / demo-password; demo2fa / demo-password, code 123456;\n"
+            << "                  demo-closed / demo-password (a closed account)\n"
             << "  test CA         " << network.ca_file().string() << "\n"
             << "  modes.json      " << modes_json.string() << "\n"
             << "Start the launcher with:\n"
