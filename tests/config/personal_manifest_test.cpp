@@ -285,6 +285,17 @@ TEST_F(PersonalManifest, AnOlderPersonalManifestIsRefusedAndThePublicOneNotAsked
     EXPECT_EQ(public_requests(), 0u);
 }
 
+TEST_F(PersonalManifest, APublicManifestWhoseSignatureDoesNotMatchIsRefused) {
+    const std::string document = testing::manifest_document(testing::demo_modes(), "2", "t");
+    net.website().set_public_manifest_signed(document, net.manifest_key().sign(document + " "));
+    auto result = refresh(std::nullopt, {});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, Kind::Refused);
+    EXPECT_EQ(result.error().message,
+              "Manifest signature verification failed \xE2\x80\x94 refusing to install mods");
+    EXPECT_FALSE(fs::exists(cache_file()));
+}
+
 TEST_F(PersonalManifest, AManifestUrlWithoutSchemeIsTriedAsItStands) {
     auto result = refresh(live_session(), {}, "www.example.net/manifest.json");
     ASSERT_FALSE(result.ok());
