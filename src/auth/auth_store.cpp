@@ -8,7 +8,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "auth/manifest_cleanup.hpp"
+#include "config/manifest_owner.hpp"
 #include "auth/profile_id.hpp"
 #include "config/file_io.hpp"
 #include "config/paths.hpp"
@@ -127,7 +127,7 @@ Status update_auth_json_field(const std::string& key, nlohmann::json value) {
 Status save_auth_json(const std::string& profile_name, const std::string& profile_id,
                       const std::optional<std::string>& skin_gender, bool reauth_required) {
     if (auto cache = manifest_cache_path()) {
-        forget_other_players_manifest(*cache, profile_name);
+        forget_foreign_manifest(*cache, profile_name);
     }
     const nlohmann::json object = {
         {"kind", "kelvaran"},

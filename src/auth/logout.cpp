@@ -9,7 +9,7 @@
 
 #include "auth/auth_store.hpp"
 #include "auth/http_retry.hpp"
-#include "auth/manifest_cleanup.hpp"
+#include "config/manifest_owner.hpp"
 #include "auth/server_url.hpp"
 #include "auth/session_answers.hpp"
 #include "config/config_loader.hpp"
@@ -93,7 +93,7 @@ Status logout(const AuthContext& context) {
         fs::remove(*attempts, ignored);
     }
     if (auto cache = manifest_cache_path()) {
-        forget_other_players_manifest(*cache, std::nullopt);
+        forget_foreign_manifest(*cache, std::nullopt);
     }
     if (launcher_window_exists("auth")) {
         emit_launcher_event("", kLoggedOutEvent, nlohmann::json::object());
