@@ -63,6 +63,11 @@ int run(int argc, char** argv) {
         options.personal_modes["demo"].front().description =
             "The classic game (your personal manifest).";
         kelvaran::testing::FakeNetwork network(folder / "tls", options);
+        // The demo player's account: a skin, a balance, and single sign-on flows that finish as
+        // demo at their second poll.
+        network.website().set_skin("demo", kelvaran::testing::FakeWebsite::demo_skin_png());
+        network.website().set_vesko_shards("demo", 1250);
+        network.account_server().complete_sso_as("demo");
         const auto network_file = folder / "network.json";
         const auto data_home = folder / "data";
         network.write_test_network_file(network_file);
@@ -82,6 +87,8 @@ int run(int argc, char** argv) {
             << "  manifest        " << network.manifest_url() << " (" << network.modes().size()
             << " modes, signed with a test key)\n"
             << "  accounts        demo / demo-password; demo2fa / demo-password, code 123456\n"
+            << "  demo player     skin at /api/skins/demo, 1250 Vesko Shards; website and Discord "
+               "sign-on finish as demo\n"
             << "  test CA         " << network.ca_file().string() << "\n"
             << "  modes.json      " << modes_json.string() << "\n"
             << "Start the launcher with:\n"

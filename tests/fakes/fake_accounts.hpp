@@ -6,6 +6,13 @@
 //   POST /login/totp   {totp_session, code}    200 session | 401 {error TOTP_INVALID |
 //   TOTP_EXPIRED} POST /refresh      {refresh_token}         200 session (tokens rotated) | 401
 //   SESSION_EXPIRED POST /logout       bearer                  200 {ok} (token revoked) | 401
+//   POST /session/join-ticket  bearer, {serverId}  200 {ok, ticket} | 400 | 401 UNAUTHORIZED
+//   GET  /launcher/website-sso/init                200 {ok, state}
+//   GET  /oauth/discord/url?launcher=true          200 {ok, url (on discord.com), state}
+//   GET  /launcher/website-sso/{state}, /oauth/launcher/result/{state}
+//        the flow's poll: {ok: false, pending: true} first; from the second poll on, once
+//        complete_sso_as() named an account, the finished flow {ok, username, token,
+//        refreshToken, gameId, role, method, expiresAt}; unknown states the server's 404
 // A session answer: {ok, token, refreshToken, expiresIn, user{username, gameId, skinGender, role}}.
 // Account names compare without regard to case; answers spell them as the account does.
 #pragma once
@@ -74,9 +81,17 @@ class FakeAccountServer : public FakeService {
     ~FakeAccountServer() override;
 
     AccountDirectory& accounts() { return *accounts_; }
+    // Single sign-on flows finish as this account (none: they stay pending).
+    void complete_sso_as(std::optional<std::string> username);
 
   private:
+    void add_session_routes();
+    void open_sso_flow(const std::string& poll_path, const std::string& method);
+
     std::shared_ptr<AccountDirectory> accounts_;
+    std::mutex sso_mutex_;
+    std::optional<std::string> sso_username_;
+    unsigned sso_flows_ = 0;
 };
 
 // The test accounts of the demo network: "demo" (password "demo-password") and "demo2fa"

@@ -5,9 +5,12 @@
 //                          404 for a player who has none
 //   GET /api/me            bearer: {ok, user{username, gameId, skinGender}}; 401 otherwise
 //   GET /register, /forgot-password   the account pages (HTML)
+//   GET /api/vesko-shards  bearer: {ok, vesko_shards} (0 unless set); 401 otherwise
+//   GET /api/skins/{name}  a player's skin PNG as set (public); 404 for a player without one
 // Documents are served byte for byte as set, each signed with the manifest key over those bytes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +32,10 @@ class FakeWebsite : public FakeService {
 
     void set_public_manifest(std::string bytes);
     void set_personal_manifest(const std::string& username, std::string bytes);
+    void set_vesko_shards(const std::string& username, std::int64_t balance);
+    void set_skin(const std::string& username, std::string png);
+    // A 64 x 64 skin image of the test network.
+    static std::string demo_skin_png();
 
   private:
     struct Signed {
@@ -42,6 +49,9 @@ class FakeWebsite : public FakeService {
     std::mutex mutex_;
     Signed public_;
     std::map<std::string, Signed> personal_;  // by account name
+
+    void add_account_routes();
+    std::map<std::string, std::int64_t> vesko_shards_;  // by account name
 };
 
 }  // namespace kelvaran::testing
