@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "main/account_commands.hpp"
 #include "main/auth_commands.hpp"
 #include "main/config_commands.hpp"
 #include "main/shell_commands.hpp"
@@ -180,16 +181,17 @@ std::vector<CommandEntry> launcher_commands() {
         {"refresh_manifest", async, {}, refresh_manifest_command},
 
         // Account session and server API.
-        {"get_auth_status", async, {}, not_implemented},
+        {"get_auth_status", async, {}, get_auth_status_command},
         {"refresh_session", sync, {}, refresh_session_command},
         {"submit_totp", sync, {text_arg("totpSession"), text_arg("code")}, submit_totp_command},
-        {"start_website_sso", async, {}, not_implemented},
-        {"poll_website_sso_result", async, {text_arg("state")}, not_implemented},
-        {"start_discord_auth", async, {}, not_implemented},
-        {"poll_discord_result", async, {text_arg("state")}, not_implemented},
-        {"get_vesko_shards", async, {}, not_implemented},
-        {"fetch_skin", async, {text_arg("skinUrl")}, not_implemented},
-        {"get_account_urls", async, {}, not_implemented},
+        {"start_website_sso", async, {}, start_website_sso_command},
+        {"poll_website_sso_result", async, {text_arg("state")},
+         poll_website_sso_result_command},
+        {"start_discord_auth", async, {}, start_discord_auth_command},
+        {"poll_discord_result", async, {text_arg("state")}, poll_discord_result_command},
+        {"get_vesko_shards", async, {}, get_vesko_shards_command},
+        {"fetch_skin", async, {text_arg("skinUrl")}, fetch_skin_command},
+        {"get_account_urls", async, {}, get_account_urls_command},
 
         // Launch orchestration and instances.
         {"launch", sync, {text_arg("modeId"), optional_text_arg("environment")}, not_implemented},

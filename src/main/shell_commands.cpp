@@ -12,15 +12,15 @@ namespace {
 std::mutex opener_mutex;
 std::shared_ptr<platform::Opener> current_opener;
 
-std::shared_ptr<platform::Opener> opener() {
+}  // namespace
+
+std::shared_ptr<platform::Opener> url_opener() {
     std::lock_guard lock(opener_mutex);
     if (!current_opener) {
         current_opener = platform::make_system_opener();
     }
     return current_opener;
 }
-
-}  // namespace
 
 void use_opener(std::shared_ptr<platform::Opener> replacement) {
     std::lock_guard lock(opener_mutex);
@@ -44,7 +44,7 @@ CommandResult open_external_command(CommandContext& context) {
     if (!url) {
         return reject(url.error());
     }
-    auto opened = open_external(*opener(), *url);
+    auto opened = open_external(*url_opener(), *url);
     if (!opened) {
         return reject(opened.error());
     }

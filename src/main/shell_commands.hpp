@@ -14,5 +14,7 @@ CommandResult get_app_version_command(CommandContext& context);
 
 // The handler open_external hands allowed URLs to (the system's by default; tests record).
 void use_opener(std::shared_ptr<platform::Opener> opener);
+// That handler, for the other commands that open a page in the browser.
+std::shared_ptr<platform::Opener> url_opener();
 
 }  // namespace kelvaran

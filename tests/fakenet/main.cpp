@@ -127,6 +127,11 @@ int run(int argc, char** argv) {
         kelvaran::testing::FakeNetwork network(folder / "tls", options);
         network.website().set_development_view("demo",
                                                development_view(options.personal_modes["demo"]));
+        // The demo player's account: a skin, a balance, and single sign-on flows that finish as
+        // demo at their second poll.
+        network.website().set_skin("demo", kelvaran::testing::FakeWebsite::demo_skin_png());
+        network.website().set_vesko_shards("demo", 1250);
+        network.account_server().complete_sso_as("demo");
         const auto network_file = folder / "network.json";
         const auto data_home = folder / "data";
         network.write_test_network_file(network_file);
@@ -148,6 +153,8 @@ int run(int argc, char** argv) {
             << "  personal        demo has a personal manifest and a development view\n"
             << "  accounts        demo / demo-password; demo2fa / demo-password, code 123456;\n"
             << "                  demo-closed / demo-password (a closed account)\n"
+            << "  demo player     skin at /api/skins/demo, 1250 Vesko Shards; website and Discord "
+               "sign-on finish as demo\n"
             << "  test CA         " << network.ca_file().string() << "\n"
             << "  modes.json      " << modes_json.string() << "\n"
             << "Start the launcher with:\n"

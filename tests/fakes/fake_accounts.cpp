@@ -206,6 +206,7 @@ FakeAccountServer::FakeAccountServer(std::optional<FakeServer::TlsFiles> tls,
         }
         return ScriptedAnswer::json(200, {{"ok", true}});
     });
+    add_session_routes();
 }
 
 FakeAccountServer::~FakeAccountServer() {

@@ -5,6 +5,13 @@
 //   POST /refresh     {refresh_token}: 200 session, both tokens replaced (the old refresh token
 //                     no longer works); 401 SESSION_EXPIRED; 403 ACCOUNT_CLOSED
 //   POST /logout      bearer token: 200 {ok} (token revoked); 401 for an unknown token
+//   POST /session/join-ticket  bearer, {serverId}: 200 {ok, ticket}; 400; 401 UNAUTHORIZED
+//   GET  /launcher/website-sso/init          200 {ok, state}
+//   GET  /oauth/discord/url?launcher=true    200 {ok, url (on discord.com), state}
+//   GET  /launcher/website-sso/{state}, /oauth/launcher/result/{state}
+//                     the flow's poll: {ok: false, pending: true} first; from the second poll on,
+//                     once complete_sso_as() named an account, the finished flow {ok, username,
+//                     token, refreshToken, gameId, role, method, expiresAt}; unknown states 404
 // Refusals are {ok: false, error}. Tests script other answers (a 503, a body that is not JSON)
 // through FakeService::answer_next.
 // A session answer: {ok, token, refreshToken, expiresIn, user{username, gameId, skinGender, role}}.
@@ -75,9 +82,17 @@ class FakeAccountServer : public FakeService {
     ~FakeAccountServer() override;
 
     AccountDirectory& accounts() { return *accounts_; }
+    // Single sign-on flows finish as this account (none: they stay pending).
+    void complete_sso_as(std::optional<std::string> username);
 
   private:
+    void add_session_routes();
+    void open_sso_flow(const std::string& poll_path, const std::string& method);
+
     std::shared_ptr<AccountDirectory> accounts_;
+    std::mutex sso_mutex_;
+    std::optional<std::string> sso_username_;
+    unsigned sso_flows_ = 0;
 };
 
 // The test accounts of the demo network, all with the password "demo-password": "demo", "demo2fa"

@@ -54,6 +54,7 @@ FakeWebsite::FakeWebsite(std::optional<FakeServer::TlsFiles> tls,
     route("GET", "/register", [](const RecordedRequest&) { return page("Create an account"); });
     route("GET", "/forgot-password",
           [](const RecordedRequest&) { return page("Reset your password"); });
+    add_account_routes();
 }
 
 FakeWebsite::~FakeWebsite() {

@@ -7,11 +7,14 @@
 //                          bearer: the player's development view; 401 and 404 as above
 //   GET /api/me            bearer: {ok, user{username, gameId, skinGender}}; 401 otherwise
 //   GET /register, /forgot-password   the account pages (HTML)
+//   GET /api/vesko-shards  bearer: {ok, vesko_shards} (0 unless set); 401 otherwise
+//   GET /api/skins/{name}  a player's skin PNG as set (public); 404 for a player without one
 // Documents are served byte for byte as set, each signed with the manifest key over those bytes
 // (or with the signature a test gave). While a bearer refusal is set, every bearer route answers
 // that status whatever the token.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +42,10 @@ class FakeWebsite : public FakeService {
     void set_development_view(const std::string& username, std::string bytes);
     // 401 or 404 (any status) on every bearer route until cleared with nullopt.
     void set_bearer_refusal(std::optional<int> status);
+    void set_vesko_shards(const std::string& username, std::int64_t balance);
+    void set_skin(const std::string& username, std::string png);
+    // A 64 x 64 skin image of the test network.
+    static std::string demo_skin_png();
 
   private:
     struct Signed {
@@ -58,6 +65,9 @@ class FakeWebsite : public FakeService {
     std::map<std::string, Signed> personal_;     // by account name
     std::map<std::string, Signed> development_;  // by account name
     std::optional<int> bearer_refusal_;
+
+    void add_account_routes();
+    std::map<std::string, std::int64_t> vesko_shards_;  // by account name
 };
 
 }  // namespace kelvaran::testing
