@@ -103,6 +103,7 @@ test('screenshots of both windows in both themes, with no console error', async 
     assert.equal(await main.page.evaluate(() => document.documentElement.dataset.theme), theme);
     await addSampleCards(main.page);
     await main.page.hover('.game-card');
+    await main.page.waitForTimeout(300);
     await shot(main.page, `launcher-${theme}`);
     for (const view of ['navSettings', 'navAbout']) {
       await main.page.click(`#${view}`);
