@@ -129,6 +129,23 @@ test('screenshots of both windows in both themes, with no console error', async 
     });
     await main.page.waitForTimeout(600);
     await shot(main.page, `launcher-${theme}-notices`);
+    await main.page.evaluate(() => {
+      document.getElementById('errorPanel').classList.add('hidden');
+      document.getElementById('toastContainer').remove();
+      document.getElementById('lookToast').remove();
+    });
+    // The panels and overlays that other views fill, each shown on its own over the play view.
+    await main.page.click('#navPlay');
+    for (const id of ['profilePanel', 'friendProfilePanel', 'notifPanel', 'friendsView', 'wizardOverlay',
+      'queueOverlay', 'crashDialog', 'screenshotsView', 'sessionRecap']) {
+      await main.page.evaluate((element) => document.getElementById(element).classList.remove('hidden'), id);
+      await main.page.waitForTimeout(450);
+      await shot(main.page, `launcher-${theme}-${id}`);
+      await main.page.evaluate((element) => document.getElementById(element).classList.add('hidden'), id);
+    }
+    await main.page.evaluate(() => document.getElementById('navChat').click());
+    await main.page.evaluate(() => { document.getElementById('viewPlay').classList.add('hidden'); document.getElementById('viewChat').classList.remove('hidden'); });
+    await shot(main.page, `launcher-${theme}-chat`);
     assert.deepEqual(main.errors, [], `launcher ${theme}`);
     await main.close();
   }
