@@ -10,12 +10,12 @@ const messages = () => Array.from(document.querySelectorAll('#toastContainer .to
 
 test('a toast holds its message as text, its type class and the icon only when given', async () => {
   setBody('');
-  const plain = showToast('<b>not markup</b>');
+  const plain = showToast('<b>not markup</b>', undefined, { duration: 300 });
   assert.equal(plain.className, 'toast toast-info');
   assert.equal(plain.querySelector('.toast-msg').textContent, '<b>not markup</b>');
   assert.equal(plain.querySelector('b'), null);
   assert.equal(plain.querySelector('.toast-icon'), null);
-  const warned = showToast('careful', 'warn', { icon: '<svg class="i"></svg>' });
+  const warned = showToast('careful', 'warn', { icon: '<svg class="i"></svg>', duration: 300 });
   assert.ok(warned.classList.contains('toast-warn'));
   assert.ok(warned.querySelector('.toast-icon svg.i'));
   await nextFrame();
@@ -24,14 +24,14 @@ test('a toast holds its message as text, its type class and the icon only when g
 
 test('the sixth toast removes the oldest at once, even while that one is leaving', () => {
   setBody('');
-  const first = showToast('t1', 'info', { duration: 60000 });
-  for (let n = 2; n <= TOAST_MAX; n += 1) showToast(`t${n}`, 'info', { duration: 60000 });
+  const first = showToast('t1', 'info', { duration: 300 });
+  for (let n = 2; n <= TOAST_MAX; n += 1) showToast(`t${n}`, 'info', { duration: 300 });
   // The oldest is in its exit animation, which never ends here: eviction must not wait for it.
   first.classList.add('toast-out');
-  showToast('t6', 'info', { duration: 60000 });
+  showToast('t6', 'info', { duration: 300 });
   assert.equal(first.isConnected, false);
   assert.deepEqual(messages(), ['t2', 't3', 't4', 't5', 't6']);
-  for (let n = 7; n <= 9; n += 1) showToast(`t${n}`, 'info', { duration: 60000 });
+  for (let n = 7; n <= 9; n += 1) showToast(`t${n}`, 'info', { duration: 300 });
   assert.deepEqual(messages(), ['t5', 't6', 't7', 't8', 't9']);
 });
 
@@ -44,7 +44,7 @@ test('a toast leaves after its duration; a click calls onClick and dismisses it'
   assert.equal(quick.isConnected, false);
 
   let clicks = 0;
-  const clickable = showToast('open', 'info', { onClick: () => { clicks += 1; }, duration: 60000 });
+  const clickable = showToast('open', 'info', { onClick: () => { clicks += 1; }, duration: 300 });
   clickable.click();
   assert.equal(clicks, 1);
   assert.ok(clickable.classList.contains('toast-out'));
