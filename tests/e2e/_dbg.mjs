@@ -1,0 +1,10 @@
+import { startLauncher, launchBrowser } from './harness.mjs';
+const launcher = await startLauncher();
+const browser = await launchBrowser();
+const page = await browser.newPage({ viewport: { width: 1300, height: 730 } });
+await page.goto(launcher.pageUrl('launcher.html'));
+await page.waitForTimeout(2600);
+await page.screenshot({ path: '/tmp/x/tb1.png', clip: { x: 950, y: 0, width: 350, height: 50 } });
+await page.evaluate(() => { document.querySelector('.titlebar').style.backdropFilter = 'none'; });
+await page.screenshot({ path: '/tmp/x/tb2.png', clip: { x: 950, y: 0, width: 350, height: 50 } });
+await browser.close(); await launcher.stop();
