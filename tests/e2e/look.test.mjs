@@ -59,6 +59,9 @@ test('the window frames: title bars, sidebar, controls, square corners, stacking
   assert.equal(await style(page, '#tbMax', 'display'), 'none', 'the window cannot be maximised');
   assert.equal((await box(page, '#tbSearch')).height, 36);
   assert.equal(await style(page, '#navPlay', 'border-radius'), '0px');
+  // The desktop host moves the window from the bar, but never from its right-hand group.
+  assert.equal((await style(page, '.titlebar-title', '--kelvaran-drag-region')).trim(), 'drag');
+  assert.equal((await style(page, '.tb-status', '--kelvaran-drag-region')).trim(), 'no-drag');
   assert.ok((await style(page, 'body', 'font-family')).startsWith('Kelvaran'));
   assert.equal(await page.evaluate(() => document.fonts.check('700 16px Kelvaran')), true, 'the product font is loaded');
   // Both side panels stay laid out while hidden, off the right edge and out of reach.
