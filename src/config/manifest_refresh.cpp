@@ -1,5 +1,7 @@
 #include "config/manifest_refresh.hpp"
 
+#include "config/personal_manifest.hpp"
+
 namespace kelvaran {
 namespace {
 
@@ -18,11 +20,10 @@ SessionSource& default_session_source() {
 }
 
 PersonalManifestRefresh default_personal_manifest_refresh() {
-    return [](const std::string&, const std::optional<StoredSession>&, const RenewSession&,
-              const LauncherConfig&,
-              const std::filesystem::path&) -> Result<LauncherConfig, ManifestError> {
-        return fail(ManifestError{ManifestErrorKind::Unreachable,
-                                  "Manifest verification is not available in this build"});
+    return [](const std::string& manifest_url, const std::optional<StoredSession>& session,
+              const RenewSession& renew, const LauncherConfig& local,
+              const std::filesystem::path& cache_path) -> Result<LauncherConfig, ManifestError> {
+        return refresh_personal_manifest(manifest_url, session, renew, local, cache_path);
     };
 }
 

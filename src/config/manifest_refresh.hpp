@@ -47,8 +47,7 @@ using PersonalManifestRefresh = std::function<Result<LauncherConfig, ManifestErr
 // The session source of this build: nobody is signed in until the account session is wired.
 SessionSource& default_session_source();
 
-// The refresh of this build. Until the signed-manifest verification is wired it answers
-// Unreachable, so the mode list falls back to the last trusted copy.
+// The refresh of this build: refresh_personal_manifest (config/personal_manifest.hpp).
 PersonalManifestRefresh default_personal_manifest_refresh();
 
 }  // namespace kelvaran

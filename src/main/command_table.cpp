@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "main/auth_commands.hpp"
 #include "main/config_commands.hpp"
 #include "main/shell_commands.hpp"
 #include "main/window_commands.hpp"
@@ -155,8 +156,8 @@ std::vector<CommandEntry> launcher_commands() {
         {"kelvaran_login",
          in_dispatcher,
          {text_arg("username"), text_arg("password"), optional_text_arg("modeId")},
-         not_implemented},
-        {"logout", in_dispatcher, {}, not_implemented},
+         kelvaran_login_command},
+        {"logout", in_dispatcher, {}, logout_command},
         {"estimate_download",
          in_dispatcher,
          {text_arg("modeId"), optional_u64_arg("modsBytes"), optional_u64_arg("baseBytes")},
@@ -180,8 +181,8 @@ std::vector<CommandEntry> launcher_commands() {
 
         // Account session and server API.
         {"get_auth_status", async, {}, not_implemented},
-        {"refresh_session", sync, {}, not_implemented},
-        {"submit_totp", sync, {text_arg("totpSession"), text_arg("code")}, not_implemented},
+        {"refresh_session", sync, {}, refresh_session_command},
+        {"submit_totp", sync, {text_arg("totpSession"), text_arg("code")}, submit_totp_command},
         {"start_website_sso", async, {}, not_implemented},
         {"poll_website_sso_result", async, {text_arg("state")}, not_implemented},
         {"start_discord_auth", async, {}, not_implemented},

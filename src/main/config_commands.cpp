@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "auth/session_source.hpp"
 #include "commands/modes.hpp"
 #include "config/manifest_refresh.hpp"
 #include "main/async_runtime.hpp"
@@ -34,7 +35,7 @@ CommandResult get_modes_command(CommandContext&) {
 
 CommandResult refresh_manifest_command(CommandContext& context) {
     const RefreshManifestDeps deps{
-        default_session_source(),
+        stored_session_source(),
         default_personal_manifest_refresh(),
         [&runtime = context.runtime](std::function<ManifestRefreshOutcome()> work) {
             return runtime.spawn_blocking(std::move(work)).wait();

@@ -99,7 +99,13 @@ std::optional<IpAddress> is_numeric_host(std::string_view host) {
 std::optional<std::vector<IpAddress>> public_addresses_of(const std::string& host,
                                                           std::uint16_t port) {
     const auto network = current_network();
-    auto resolved = network->resolver().resolve(
+    return public_addresses_of(network->resolver(), host, port);
+}
+
+std::optional<std::vector<IpAddress>> public_addresses_of(platform::Resolver& resolver,
+                                                          const std::string& host,
+                                                          std::uint16_t port) {
+    auto resolved = resolver.resolve(
         host, port,
         std::chrono::duration_cast<std::chrono::milliseconds>(Network::kResolveTimeout));
     if (!resolved || resolved->empty()) {
@@ -118,6 +124,12 @@ bool resolves_to_public_addresses(const std::string& host, std::uint16_t port) {
 }
 
 std::optional<PublicHttpsTarget> check_public_https_url(std::string_view url) {
+    const auto network = current_network();
+    return check_public_https_url(url, network->resolver());
+}
+
+std::optional<PublicHttpsTarget> check_public_https_url(std::string_view url,
+                                                        platform::Resolver& resolver) {
     if (url.size() > kMaxCheckedUrlBytes) {
         return std::nullopt;
     }
@@ -154,7 +166,7 @@ std::optional<PublicHttpsTarget> check_public_https_url(std::string_view url) {
     if (auto numeric = is_numeric_host(host); numeric && !is_public_ip(*numeric)) {
         return std::nullopt;
     }
-    auto addresses = public_addresses_of(host, parsed->port);
+    auto addresses = public_addresses_of(resolver, host, parsed->port);
     if (!addresses) {
         return std::nullopt;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ip_address.hpp"
+#include "platform/resolver.hpp"
 
 namespace kelvaran {
 
@@ -31,6 +32,9 @@ std::optional<platform::IpAddress> is_numeric_host(std::string_view host);
 // Every address `host` resolves to at `port`, when there is at least one and all are public.
 std::optional<std::vector<platform::IpAddress>> public_addresses_of(const std::string& host,
                                                                     std::uint16_t port);
+std::optional<std::vector<platform::IpAddress>> public_addresses_of(platform::Resolver& resolver,
+                                                                    const std::string& host,
+                                                                    std::uint16_t port);
 bool resolves_to_public_addresses(const std::string& host, std::uint16_t port);
 
 // What a passed public-HTTPS check found: the host as libcurl reads it from the URL, the port,
@@ -44,6 +48,10 @@ struct PublicHttpsTarget {
 // At most kMaxCheckedUrlBytes, an absolute https URL with a host that is no local name and is a
 // public address or resolves only to public addresses; nothing otherwise.
 std::optional<PublicHttpsTarget> check_public_https_url(std::string_view url);
+// The same check, resolving through `resolver` (say one that remembers its answers for a batch
+// of URLs) in place of the current network's.
+std::optional<PublicHttpsTarget> check_public_https_url(std::string_view url,
+                                                        platform::Resolver& resolver);
 bool is_public_https_url(std::string_view url);
 
 }  // namespace kelvaran

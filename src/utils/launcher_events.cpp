@@ -31,6 +31,11 @@ void emit_launcher_event(std::string_view target, std::string_view event,
     }
 }
 
+bool launcher_window_exists(std::string_view label) {
+    auto target_sink = sink();
+    return target_sink && target_sink->has_window(label);
+}
+
 void emit_launcher_log(std::string_view level, std::string_view message,
                        const platform::Clock& clock) {
     auto target_sink = sink();

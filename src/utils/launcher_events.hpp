@@ -28,6 +28,9 @@ std::shared_ptr<LauncherEventSink> install_launcher_event_sink(
 void emit_launcher_event(std::string_view target, std::string_view event,
                          const nlohmann::json& payload);
 
+// Whether the application has a window with that label (false while no sink is installed).
+bool launcher_window_exists(std::string_view label);
+
 // launcher://log with {ts (Unix milliseconds), level, message} to the window "main" when it exists.
 void emit_launcher_log(std::string_view level, std::string_view message,
                        const platform::Clock& clock = platform::system_clock());

@@ -7,7 +7,13 @@
 // certificates, network.json (the test-network file), data/.Kelvaran/config/modes.json and
 // launcher.env (the environment to start the launcher with, one NAME=value a line). It prints
 // what it serves, then the line "fakenet ready", and runs until SIGINT or SIGTERM.
+//
+// While it runs it reads commands from its standard input, one a line (for tests and demos):
+//   public-manifest <document>   serve the rest of the line, byte for byte and newly signed, as
+//                                the public manifest; answers "fakenet: public manifest set (N
+//                                bytes)"
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,7 +23,13 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "fakes/fake_network.hpp"
 #include "test_network/test_network_file.hpp"
@@ -28,6 +40,56 @@ std::atomic<bool> stop_requested{false};
 
 extern "C" void on_signal(int) {
     stop_requested = true;
+}
+
+// One command line from the standard input.
+void run_command(kelvaran::testing::FakeNetwork& network, std::string_view line) {
+    constexpr std::string_view kPublicManifest = "public-manifest ";
+    if (line.starts_with(kPublicManifest)) {
+        const std::string document(line.substr(kPublicManifest.size()));
+        network.website().set_public_manifest(document);
+        std::cout << "fakenet: public manifest set (" << document.size() << " bytes)" << std::endl;
+        return;
+    }
+    if (!line.empty()) {
+        std::cerr << "fakenet: unknown command: " << line << std::endl;
+    }
+}
+
+// Reads what the standard input has ready (waiting at most `wait`) and runs each whole line;
+// false once the input has ended.
+bool read_commands(kelvaran::testing::FakeNetwork& network, std::string& pending,
+                   std::chrono::milliseconds wait) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, static_cast<int>(wait.count())) <= 0) {
+        return true;
+    }
+    char buffer[65536];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count < 0) {
+        return errno == EINTR || errno == EAGAIN;
+    }
+    if (count == 0) {
+        return false;
+    }
+    pending.append(buffer, static_cast<std::size_t>(count));
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        run_command(network, line);
+    }
+    return true;
+}
+
+// The demo player's development view: the personal modes, issued for the development environment.
+std::string development_view(const std::vector<kelvaran::ModeConfig>& modes) {
+    auto document = nlohmann::ordered_json::parse(
+        kelvaran::testing::manifest_document(modes, "1", "2026-01-01T00:00:00Z"));
+    document["environment"] = "development";
+    return document.dump(2) + "\n";
 }
 
 std::filesystem::path make_temporary_folder() {
@@ -63,6 +125,8 @@ int run(int argc, char** argv) {
         options.personal_modes["demo"].front().description =
             "The classic game (your personal manifest).";
         kelvaran::testing::FakeNetwork network(folder / "tls", options);
+        network.website().set_development_view("demo",
+                                               development_view(options.personal_modes["demo"]));
         const auto network_file = folder / "network.json";
         const auto data_home = folder / "data";
         network.write_test_network_file(network_file);
@@ -81,7 +145,9 @@ int run(int argc, char** argv) {
             << " -> 127.0.0.1:" << network.website().server().port() << "\n"
             << "  manifest        " << network.manifest_url() << " (" << network.modes().size()
             << " modes, signed with a test key)\n"
-            << "  accounts        demo / demo-password; demo2fa / demo-password, code 123456\n"
+            << "  personal        demo has a personal manifest and a development view\n"
+            << "  accounts        demo / demo-password; demo2fa / demo-password, code 123456;\n"
+            << "                  demo-closed / demo-password (a closed account)\n"
             << "  test CA         " << network.ca_file().string() << "\n"
             << "  modes.json      " << modes_json.string() << "\n"
             << "Start the launcher with:\n"
@@ -92,8 +158,14 @@ int run(int argc, char** argv) {
 
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
+        std::string pending;
+        bool commands_open = true;
         while (!stop_requested) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (commands_open) {
+                commands_open = read_commands(network, pending, std::chrono::milliseconds(100));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
         }
         std::cout << "fakenet stopping" << std::endl;
     }

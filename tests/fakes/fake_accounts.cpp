@@ -217,7 +217,9 @@ std::vector<TestAccount> demo_accounts() {
     TestAccount second_factor{"demo2fa", "demo-password", "7a2b9c4d-1e3f-4a5b-8c6d-9e0f1a2b3c4d",
                               "123456"};
     second_factor.skin_gender = "female";
-    return {plain, second_factor};
+    TestAccount closed{"demo-closed", "demo-password", "5c3d2e1f-0a9b-4c8d-8e7f-6a5b4c3d2e1f", {}};
+    closed.closed = true;
+    return {plain, second_factor, closed};
 }
 
 }  // namespace kelvaran::testing

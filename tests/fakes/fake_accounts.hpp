@@ -1,11 +1,12 @@
 // The fake account server and the accounts it knows. Routes (JSON bodies):
-//   POST /login        {identifier, password}  200 session | 202 {error TOTP_REQUIRED,
-//   totp_session}
-//                                              | 401 {error INVALID_CREDENTIALS} | 403
-//                                              ACCOUNT_CLOSED
-//   POST /login/totp   {totp_session, code}    200 session | 401 {error TOTP_INVALID |
-//   TOTP_EXPIRED} POST /refresh      {refresh_token}         200 session (tokens rotated) | 401
-//   SESSION_EXPIRED POST /logout       bearer                  200 {ok} (token revoked) | 401
+//   POST /login       {identifier, password}: 200 session; 202 {error TOTP_REQUIRED, totp_session};
+//                     401 INVALID_CREDENTIALS; 403 ACCOUNT_CLOSED
+//   POST /login/totp  {totp_session, code}: 200 session; 401 TOTP_INVALID or TOTP_EXPIRED
+//   POST /refresh     {refresh_token}: 200 session, both tokens replaced (the old refresh token
+//                     no longer works); 401 SESSION_EXPIRED; 403 ACCOUNT_CLOSED
+//   POST /logout      bearer token: 200 {ok} (token revoked); 401 for an unknown token
+// Refusals are {ok: false, error}. Tests script other answers (a 503, a body that is not JSON)
+// through FakeService::answer_next.
 // A session answer: {ok, token, refreshToken, expiresIn, user{username, gameId, skinGender, role}}.
 // Account names compare without regard to case; answers spell them as the account does.
 #pragma once
@@ -79,8 +80,8 @@ class FakeAccountServer : public FakeService {
     std::shared_ptr<AccountDirectory> accounts_;
 };
 
-// The test accounts of the demo network: "demo" (password "demo-password") and "demo2fa"
-// (password "demo-password", code "123456").
+// The test accounts of the demo network, all with the password "demo-password": "demo", "demo2fa"
+// (second factor, code "123456") and "demo-closed" (a closed account).
 std::vector<TestAccount> demo_accounts();
 
 }  // namespace kelvaran::testing

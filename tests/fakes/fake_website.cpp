@@ -31,25 +31,16 @@ FakeWebsite::FakeWebsite(std::optional<FakeServer::TlsFiles> tls,
     };
     route("GET", kPublicManifestPath, serve_public(false));
     route("GET", std::string(kPublicManifestPath) + ".sig", serve_public(true));
-    const auto serve_personal = [this](bool signature) {
-        return [this, signature](const RecordedRequest& request) {
-            auto account = accounts_->account_of_request(request);
-            if (!account) {
-                return unauthorized();
-            }
-            std::lock_guard lock(mutex_);
-            auto found = personal_.find(account->username);
-            if (found == personal_.end()) {
-                return ScriptedAnswer::json(404, {{"ok", false}, {"error", "NOT_FOUND"}});
-            }
-            return signature ? ScriptedAnswer::text(200, found->second.signature,
-                                                    "application/octet-stream")
-                             : ScriptedAnswer::text(200, found->second.bytes, "application/json");
-        };
-    };
-    route("GET", kPersonalManifestPath, serve_personal(false));
-    route("GET", std::string(kPersonalManifestPath) + ".sig", serve_personal(true));
+    route("GET", kPersonalManifestPath, serve_for_player(&FakeWebsite::personal_, false));
+    route("GET", std::string(kPersonalManifestPath) + ".sig",
+          serve_for_player(&FakeWebsite::personal_, true));
+    route("GET", kDevelopmentViewPath, serve_for_player(&FakeWebsite::development_, false));
+    route("GET", std::string(kDevelopmentViewPath) + ".sig",
+          serve_for_player(&FakeWebsite::development_, true));
     route("GET", "/api/me", [this](const RecordedRequest& request) {
+        if (auto refusal = bearer_refusal()) {
+            return *refusal;
+        }
         auto account = accounts_->account_of_request(request);
         if (!account) {
             return unauthorized();
@@ -69,6 +60,38 @@ FakeWebsite::~FakeWebsite() {
     server().stop();
 }
 
+FakeServer::Script FakeWebsite::serve_for_player(
+    std::map<std::string, Signed> FakeWebsite::*documents, bool signature) {
+    return [this, documents, signature](const RecordedRequest& request) {
+        if (auto refusal = bearer_refusal()) {
+            return *refusal;
+        }
+        auto account = accounts_->account_of_request(request);
+        if (!account) {
+            return unauthorized();
+        }
+        std::lock_guard lock(mutex_);
+        const auto& by_player = this->*documents;
+        auto found = by_player.find(account->username);
+        if (found == by_player.end()) {
+            return ScriptedAnswer::json(404, {{"ok", false}, {"error", "NOT_FOUND"}});
+        }
+        return signature
+                   ? ScriptedAnswer::text(200, found->second.signature, "application/octet-stream")
+                   : ScriptedAnswer::text(200, found->second.bytes, "application/json");
+    };
+}
+
+std::optional<ScriptedAnswer> FakeWebsite::bearer_refusal() {
+    std::lock_guard lock(mutex_);
+    if (!bearer_refusal_) {
+        return std::nullopt;
+    }
+    return ScriptedAnswer::json(
+        *bearer_refusal_,
+        {{"ok", false}, {"error", *bearer_refusal_ == 404 ? "NOT_FOUND" : "UNAUTHORIZED"}});
+}
+
 FakeWebsite::Signed FakeWebsite::sign(std::string bytes) const {
     std::string signature = key_->sign(bytes);
     return {std::move(bytes), std::move(signature)};
@@ -80,10 +103,26 @@ void FakeWebsite::set_public_manifest(std::string bytes) {
     public_ = std::move(document);
 }
 
+void FakeWebsite::set_public_manifest_signed(std::string bytes, std::string signature) {
+    std::lock_guard lock(mutex_);
+    public_ = {std::move(bytes), std::move(signature)};
+}
+
 void FakeWebsite::set_personal_manifest(const std::string& username, std::string bytes) {
     Signed document = sign(std::move(bytes));
     std::lock_guard lock(mutex_);
     personal_[username] = std::move(document);
+}
+
+void FakeWebsite::set_development_view(const std::string& username, std::string bytes) {
+    Signed document = sign(std::move(bytes));
+    std::lock_guard lock(mutex_);
+    development_[username] = std::move(document);
+}
+
+void FakeWebsite::set_bearer_refusal(std::optional<int> status) {
+    std::lock_guard lock(mutex_);
+    bearer_refusal_ = status;
 }
 
 }  // namespace kelvaran::testing
