@@ -60,9 +60,13 @@ after(async () => {
   await launcher?.stop();
 });
 
+// The loading overlay leaves the page once it is dismissed (2 s after the start), which a slow
+// run can reach before the check: its two ids are then no longer counted.
 async function missingIds(page, ids) {
   return page.evaluate((list) => {
-    const missing = list.filter((id) => document.querySelectorAll(`[id="${id}"]`).length !== 1);
+    const dismissed = !document.getElementById('loadingOverlay');
+    const counted = dismissed ? list.filter((id) => id !== 'loadingOverlay' && id !== 'loadingCanvas') : list;
+    const missing = counted.filter((id) => document.querySelectorAll(`[id="${id}"]`).length !== 1);
     return missing;
   }, ids);
 }
