@@ -26,7 +26,7 @@ const FAILED_PROGRESS_HIDE_MS = 1500;
 
 // Loading overlay, dismissed a fixed delay after the boot whether or not the window shows.
 const overlay = initLoadingOverlay(document.getElementById('loadingOverlay'),
-  document.getElementById('loadingCanvas'), { logoWidth: 110, alt: '' });
+  document.getElementById('loadingCanvas'), { width: '110px', alt: '' });
 setTimeout(() => overlay.dismiss(), LOADING_HIDE_DELAY_MS);
 
 // Log lines drive the launch progress while a launch is pending.

@@ -23,3 +23,9 @@ export const CARD_STATUS_PATH = '/api/launcher/card-status';
 export const PRIVATE_CARD_STATUS_MAX_PER_REFRESH = 8;
 export const LOADING_HIDE_DELAY_MS = 2000;
 export const LOADING_FADE_MS = 300;
+
+// The stock image library whose free licence asks for a visible attribution (settings): its two
+// brand domains, bare and with the web-host prefix, and its home page.
+export const STOCK_LIBRARY_HOSTS = Object.freeze(['magnific.com', 'www.magnific.com', 'magnific.ai', 'www.magnific.ai']);
+export const STOCK_LIBRARY_HOME = 'https://www.magnific.com/';
+export const STOCK_LIBRARY_ATTRIBUTION = 'Designed by Magnific';

@@ -585,7 +585,7 @@ const ROWS = [
   ['serverStatus.offline', 'Serveur non connecté', 'Server disconnected'],
   // about
   ['about.publisher', 'Éditeur', 'Publisher'],
-  ['about.trademark', 'Minecraft est une marque de Mojang AB.', 'Minecraft is a trademark of Mojang AB.'],
+  ['about.trademark', 'Marque', 'Trademark'],
   ['about.tos.title', "Conditions d'utilisation", 'Terms of use'],
   ['about.credits.title', 'Crédits', 'Credits'],
   ['about.credits.images', 'Images', 'Images'],

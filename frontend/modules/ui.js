@@ -1,23 +1,13 @@
-// UI kit entry points the boot needs: the element cache, the basic handlers and the error panel.
-// The rest of the kit is not built yet.
-
-export const els = {};
-
-export function initEls() {
-  for (const element of document.querySelectorAll('[id]')) els[element.id] = element;
-}
-
-export function setupBasicHandlers() {}
-
-// The message is text, never markup.
-export function showErrorPanel(message) {
-  const panel = document.getElementById('errorPanel');
-  const text = document.getElementById('errorPanelMessage');
-  if (text) text.textContent = message === undefined || message === null ? '' : String(message);
-  if (panel) panel.classList.remove('hidden');
-}
-
-export function hideErrorPanel() {
-  const panel = document.getElementById('errorPanel');
-  if (panel) panel.classList.add('hidden');
-}
+// The UI kit under one import: the element cache and page operations, the window controls, the
+// motion preference and the log panel, with the log sanitiser.
+export {
+  els, initEls, setDotState, setActiveNav, showView, setCompactPanel, updateCompactMode, showErrorPanel,
+  hideErrorPanel, safeOpenExternal, createAvatarImg, langFlagSvg,
+} from './ui-dom.js';
+export { initWindowControls, updateMaxButton, setupBasicHandlers } from './ui-window.js';
+export { prefersReducedMotion, applyHeroVideo } from './ui-video.js';
+export {
+  appendLog, logNow, logLine, setLogProgressHandler, setLogFilter, getLogFilter, clearLogLines,
+  getRecentLogLines, fmtTime, setLogBlur, openLogsDialog, closeLogsDialog, isLogsDialogOpen, copyAllLogs,
+} from './ui-log.js';
+export { sanitizeLogMessage } from './ui-security.js';

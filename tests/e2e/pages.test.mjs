@@ -60,9 +60,13 @@ after(async () => {
   await launcher?.stop();
 });
 
+// The loading overlay leaves the page once it is dismissed (2 s after the start), which a slow
+// run can reach before the check: its two ids are then no longer counted.
 async function missingIds(page, ids) {
   return page.evaluate((list) => {
-    const missing = list.filter((id) => document.querySelectorAll(`[id="${id}"]`).length !== 1);
+    const dismissed = !document.getElementById('loadingOverlay');
+    const counted = dismissed ? list.filter((id) => id !== 'loadingOverlay' && id !== 'loadingCanvas') : list;
+    const missing = counted.filter((id) => document.querySelectorAll(`[id="${id}"]`).length !== 1);
     return missing;
   }, ids);
 }
@@ -110,12 +114,13 @@ test('the launcher page starts once, fills its version line and re-renders its t
   assert.equal(await page.evaluate(() => [window.langChanges, document.documentElement.dataset.lang].join()), '3,en');
 
   // The first-focus start does not run again on a later focus.
-  const before = await page.evaluate(() => document.getElementById('logBox').children.length);
+  const logLines = () => page.evaluate(() => document.getElementById('logBox').textContent.split('\n').length);
+  const before = await logLines();
   await page.evaluate(() => { window.dispatchEvent(new Event('focus')); window.dispatchEvent(new Event('focus')); });
   await page.waitForTimeout(200);
-  assert.equal(await page.evaluate(() => document.getElementById('logBox').children.length), before);
+  assert.equal(await logLines(), before);
   assert.match(await page.textContent('#logBox'), /\[Init\] UI ready/);
-  await page.waitForFunction(() => document.getElementById('loadingOverlay').classList.contains('hidden'));
+  await page.waitForFunction(() => !document.getElementById('loadingOverlay'));
   assert.deepEqual(errors, []);
   await page.evaluate(() => localStorage.removeItem('auth_lang'));
   await page.close();
@@ -150,8 +155,9 @@ test('uncaught errors and rejections reach the log and the error panel', async (
     await page.evaluate(`(() => { ${script}; })()`);
     await page.waitForFunction(() => !document.getElementById('errorPanel').classList.contains('hidden'));
     assert.equal(await page.textContent('#errorPanelMessage'), shown, script);
-    const lastLine = await page.evaluate(() => document.getElementById('logBox').lastElementChild.textContent);
-    assert.equal(lastLine, `[UI] ${shown}`);
+    // Lines are drawn on the next animation frame: the time, the level, then the message.
+    await page.waitForFunction((text) => document.getElementById('logBox').textContent.split('\n').at(-1)
+      .endsWith(`] [error] [UI] ${text}`), shown);
   }
   await page.close();
 });
