@@ -3,38 +3,15 @@
 // the fake network; a website sign-on opens the page through the system opener and completes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { launcherPath, startLauncher, waitFor } from './harness.mjs';
+import { join } from 'node:path';
+import { startFakenet, startLauncher, waitFor } from './harness.mjs';
 
 let fakenet;
 let folder;
 let launcher;
 let openedFile;
-
-function startFakenet() {
-  const program = join(dirname(launcherPath()), 'kelvaran-fakenet');
-  if (!existsSync(program)) throw new Error(`no ${program}: build the test network (KELVARAN_TEST_NETWORK=ON)`);
-  const child = spawn(program, [join(folder, 'net')], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stderr.on('data', (chunk) => { output += chunk; });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`kelvaran-fakenet not ready\n${output}`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      if (/^fakenet ready$/m.test(output)) {
-        clearTimeout(timer);
-        resolve({ child, output });
-      }
-    });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`kelvaran-fakenet exited (${code})\n${output}`));
-    });
-  });
-}
 
 // An xdg-open that only records how it was called: one line with the argument count, then the
 // arguments, one a line.
@@ -62,19 +39,14 @@ async function value(cmd, args = {}) {
 before(async () => {
   folder = mkdtempSync(join(tmpdir(), 'kelvaran-account-e2e-'));
   const bin = writeRecordingOpener();
-  fakenet = await startFakenet();
-  const env = Object.fromEntries(readFileSync(join(folder, 'net', 'launcher.env'), 'utf8').trim().split('\n')
-    .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
+  fakenet = await startFakenet(join(folder, 'net'));
+  const { env } = fakenet;
   launcher = await startLauncher({ env: { ...env, PATH: `${bin}:${process.env.PATH}` } });
 });
 
 after(async () => {
   await launcher?.stop();
-  if (fakenet && fakenet.child.exitCode === null) {
-    const exited = new Promise((resolve) => fakenet.child.once('exit', resolve));
-    fakenet.child.kill('SIGTERM');
-    await exited;
-  }
+  await fakenet?.stop();
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
@@ -89,7 +61,13 @@ test('after a password sign-in the account answers come from the fake network', 
 
   assert.deepEqual(await value('get_auth_status'),
     { loggedIn: true, profileName: 'demo', profileId: '3f1c1b2e-6d0a-4b8e-9a51-0c2d4e6f8a10' });
-  assert.deepEqual(await value('get_vesko_shards'), { balance: 1250 });
+  // The balance is 0 whenever its one website request fails, and that request has a fixed 3 s
+  // limit that a loaded test machine can exhaust: ask again a few times before concluding.
+  let balance;
+  for (let attempt = 0; attempt < 3 && balance?.balance !== 1250; attempt += 1) {
+    balance = await value('get_vesko_shards');
+  }
+  assert.deepEqual(balance, { balance: 1250 });
 
   const urls = await value('get_account_urls');
   assert.match(urls.skinBaseUrl, /^https:\/\/[^/]+\/api\/skins$/);

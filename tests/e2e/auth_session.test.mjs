@@ -2,39 +2,15 @@
 // server, the launcher runs with the browser host, and the sign-in page calls the commands.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { launcherPath, launchBrowser, openPage, startLauncher, waitFor } from './harness.mjs';
+import { join } from 'node:path';
+import { launchBrowser, openPage, startFakenet, startLauncher, waitFor } from './harness.mjs';
 
 let fakenet;
 let folder;
 let launcher;
 let browser;
-
-function startFakenet() {
-  folder = mkdtempSync(join(tmpdir(), 'kelvaran-auth-e2e-'));
-  const program = join(dirname(launcherPath()), 'kelvaran-fakenet');
-  if (!existsSync(program)) throw new Error(`no ${program}: build the test network (KELVARAN_TEST_NETWORK=ON)`);
-  const child = spawn(program, [folder], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stderr.on('data', (chunk) => { output += chunk; });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`kelvaran-fakenet not ready\n${output}`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      if (/^fakenet ready$/m.test(output)) {
-        clearTimeout(timer);
-        resolve({ child, output });
-      }
-    });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`kelvaran-fakenet exited (${code})\n${output}`));
-    });
-  });
-}
 
 const configDir = () => join(folder, 'data', '.Kelvaran', 'config');
 const authFile = () => join(configDir(), 'auth.json');
@@ -44,9 +20,9 @@ const credentialFile = () => join(folder, 'data', 'com.kelvaran.launcher', 'cred
 const credentials = () => JSON.parse(readFileSync(credentialFile(), 'utf8')).credentials;
 
 before(async () => {
-  fakenet = await startFakenet();
-  const env = Object.fromEntries(readFileSync(join(folder, 'launcher.env'), 'utf8').trim().split('\n')
-    .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
+  folder = mkdtempSync(join(tmpdir(), 'kelvaran-auth-e2e-'));
+  fakenet = await startFakenet(folder);
+  const { env } = fakenet;
   launcher = await startLauncher({ env });
   browser = await launchBrowser();
 });
@@ -54,11 +30,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await launcher?.stop();
-  if (fakenet && fakenet.child.exitCode === null) {
-    const exited = new Promise((resolve) => fakenet.child.once('exit', resolve));
-    fakenet.child.kill('SIGTERM');
-    await exited;
-  }
+  await fakenet?.stop();
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 

@@ -1,9 +1,9 @@
 // Starts the launcher with the browser host in throw-away folders and drives its pages with
 // Debian's chromium through playwright-core.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 const ADDRESS_LINE = /^Kelvaran Launcher pages: (http:\/\/127\.0\.0\.1:(\d+)\/auth\.html)#secret=([0-9a-f]{64})$/m;
@@ -72,6 +72,43 @@ export async function startLauncher({ env = {}, timeoutMs = 20000 } = {}) {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
       await exited;
       rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+// Starts kelvaran-fakenet (built beside the launcher) serving into `folder`; resolves once it is
+// ready with its process, everything it printed so far (`output()`), the environment it wrote
+// for the launcher (`env`) and `stop()`. With `stdin`, tests can send it commands.
+export async function startFakenet(folder, { stdin = false, timeoutMs = 20000 } = {}) {
+  const program = join(dirname(launcherPath()), 'kelvaran-fakenet');
+  if (!existsSync(program)) throw new Error(`no ${program}: build the test network (KELVARAN_TEST_NETWORK=ON)`);
+  const child = spawn(program, [folder], { stdio: [stdin ? 'pipe' : 'ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stderr.on('data', (chunk) => { output += chunk; });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`kelvaran-fakenet not ready\n${output}`)), timeoutMs);
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      if (/^fakenet ready$/m.test(output)) {
+        clearTimeout(timer);
+        resolve();
+      }
+    });
+    exited.then((code) => {
+      clearTimeout(timer);
+      reject(new Error(`kelvaran-fakenet exited (${code})\n${output}`));
+    });
+  });
+  const env = Object.fromEntries(readFileSync(join(folder, 'launcher.env'), 'utf8').trim().split('\n')
+    .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
+  return {
+    child,
+    env,
+    output: () => output,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      await exited;
     },
   };
 }

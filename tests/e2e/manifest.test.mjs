@@ -3,11 +3,10 @@
 // the verified modes, and keeps the newer copy when an older manifest is served again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { launcherPath, startLauncher, launchBrowser, openPage, waitFor } from './harness.mjs';
+import { join } from 'node:path';
+import { launchBrowser, openPage, startFakenet, startLauncher, waitFor } from './harness.mjs';
 
 const REFUSED_WARNING = 'The mode list served by the server was refused (it did not verify). Keeping the last trusted copy.';
 
@@ -16,38 +15,13 @@ let folder;
 let launcher;
 let browser;
 
-function startFakenet() {
-  folder = mkdtempSync(join(tmpdir(), 'kelvaran-manifest-e2e-'));
-  const program = join(dirname(launcherPath()), 'kelvaran-fakenet');
-  if (!existsSync(program)) throw new Error(`no ${program}: build the test network (KELVARAN_TEST_NETWORK=ON)`);
-  const child = spawn(program, [folder], { stdio: ['pipe', 'pipe', 'pipe'] });
-  const state = { child, output: '' };
-  child.stderr.on('data', (chunk) => { state.output += chunk; });
-  child.stdout.on('data', (chunk) => { state.output += chunk; });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`kelvaran-fakenet not ready\n${state.output}`)), 20000);
-    const ready = setInterval(() => {
-      if (/^fakenet ready$/m.test(state.output)) {
-        clearTimeout(timer);
-        clearInterval(ready);
-        resolve(state);
-      }
-    }, 20);
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      clearInterval(ready);
-      reject(new Error(`kelvaran-fakenet exited (${code})\n${state.output}`));
-    });
-  });
-}
-
 // Serves the document (one line of JSON, byte for byte) as the public manifest, newly signed.
 async function servePublicManifest(document) {
   const text = JSON.stringify(document);
   const done = `fakenet: public manifest set (${Buffer.byteLength(text)} bytes)`;
-  const before = fakenet.output.split(done).length;
+  const before = fakenet.output().split(done).length;
   fakenet.child.stdin.write(`public-manifest ${text}\n`);
-  await waitFor(() => fakenet.output.split(done).length > before, { timeoutMs: 5000 });
+  await waitFor(() => fakenet.output().split(done).length > before, { timeoutMs: 5000 });
   return text;
 }
 
@@ -72,9 +46,9 @@ function launcherLog() {
 }
 
 before(async () => {
-  fakenet = await startFakenet();
-  const env = Object.fromEntries(readFileSync(join(folder, 'launcher.env'), 'utf8').trim().split('\n')
-    .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
+  folder = mkdtempSync(join(tmpdir(), 'kelvaran-manifest-e2e-'));
+  fakenet = await startFakenet(folder, { stdin: true });
+  const { env } = fakenet;
   launcher = await startLauncher({ env });
   browser = await launchBrowser();
 });
@@ -82,11 +56,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await launcher?.stop();
-  if (fakenet && fakenet.child.exitCode === null) {
-    const exited = new Promise((resolve) => fakenet.child.once('exit', resolve));
-    fakenet.child.kill('SIGTERM');
-    await exited;
-  }
+  await fakenet?.stop();
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 

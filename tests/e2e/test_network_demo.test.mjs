@@ -2,60 +2,32 @@
 // launcher starts with the environment it wrote, and get_modes answers the network's modes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { launcherPath, startLauncher } from './harness.mjs';
+import { join } from 'node:path';
+import { startFakenet, startLauncher } from './harness.mjs';
 
 let fakenet;
 let folder;
 let launcher;
 
-function startFakenet() {
-  folder = mkdtempSync(join(tmpdir(), 'kelvaran-fakenet-e2e-'));
-  const program = join(dirname(launcherPath()), 'kelvaran-fakenet');
-  if (!existsSync(program)) throw new Error(`no ${program}: build the test network (KELVARAN_TEST_NETWORK=ON)`);
-  const child = spawn(program, [folder], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stderr.on('data', (chunk) => { output += chunk; });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`kelvaran-fakenet not ready\n${output}`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      if (/^fakenet ready$/m.test(output)) {
-        clearTimeout(timer);
-        resolve({ child, output });
-      }
-    });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`kelvaran-fakenet exited (${code})\n${output}`));
-    });
-  });
-}
-
 before(async () => {
-  fakenet = await startFakenet();
-  const env = Object.fromEntries(readFileSync(join(folder, 'launcher.env'), 'utf8').trim().split('\n')
-    .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
+  folder = mkdtempSync(join(tmpdir(), 'kelvaran-fakenet-e2e-'));
+  fakenet = await startFakenet(folder);
+  const { env } = fakenet;
   launcher = await startLauncher({ env });
 });
 
 after(async () => {
   await launcher?.stop();
-  if (fakenet && fakenet.child.exitCode === null) {
-    const exited = new Promise((resolve) => fakenet.child.once('exit', resolve));
-    fakenet.child.kill('SIGTERM');
-    await exited;
-  }
+  await fakenet?.stop();
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
 test('fakenet prints what it serves and the environment for the launcher', () => {
-  assert.match(fakenet.output, /account server +https:\/\/\S+ -> 127\.0\.0\.1:\d+/);
-  assert.match(fakenet.output, /manifest +https:\/\/\S+\/api\/manifest\.json \(3 modes/);
-  assert.match(fakenet.output, /KELVARAN_TEST_NETWORK_FILE=\/\S+\/network\.json XDG_DATA_HOME=\/\S+/);
+  assert.match(fakenet.output(), /account server +https:\/\/\S+ -> 127\.0\.0\.1:\d+/);
+  assert.match(fakenet.output(), /manifest +https:\/\/\S+\/api\/manifest\.json \(3 modes/);
+  assert.match(fakenet.output(), /KELVARAN_TEST_NETWORK_FILE=\/\S+\/network\.json XDG_DATA_HOME=\/\S+/);
 });
 
 test('get_modes answers the fake network\'s modes', async () => {
