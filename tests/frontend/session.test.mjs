@@ -162,7 +162,8 @@ function fakeTimers() {
       const fn = pending;
       pending = null;
       fn();
-      await new Promise((resolve) => setTimeout(resolve, 5));
+      // The fake bridge answers on the next turn; the renewal's chain settles before the one after.
+      for (let turn = 0; turn < 3; turn += 1) await new Promise((resolve) => setImmediate(resolve));
     },
     get pending() { return pending; },
   };

@@ -19,6 +19,12 @@ const FORM = `
   <div id="lockProgress" hidden><div id="lockProgressBar"></div></div>
   <button id="loginBtn">Se connecter</button>`;
 
+// The lock-out counts down once a second: wait for its next tick to see the release.
+async function waitForRelease() {
+  const deadline = Date.now() + 3000;
+  while (isLockRunning() && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+}
+
 beforeEach(() => {
   window.localStorage.clear();
   setBody(FORM);
@@ -61,7 +67,7 @@ test('a stored lock-out is restored for the time left and released at its end', 
   assert.equal(window.document.getElementById('lockProgress').hidden, false);
 
   clock += 40_000;
-  await new Promise((resolve) => setTimeout(resolve, 1100));
+  await waitForRelease();
   assert.equal(isLockRunning(), false);
   assert.equal(button.disabled, false);
   assert.equal(window.document.getElementById('message').textContent, '');
@@ -93,7 +99,7 @@ test('starting a lock-out stores its end under the lower-cased name', async () =
   assert.equal(window.document.getElementById('lockProgressBar').style.width, '100%');
   // Released by moving the clock past the end.
   setFormClock(() => clock + 61_000);
-  await new Promise((resolve) => setTimeout(resolve, 1100));
+  await waitForRelease();
   assert.equal(isLockRunning(), false);
 });
 
