@@ -1,45 +1,20 @@
 // Shared by the sign-in tests: kelvaran-fakenet, the launcher with the browser host, one browser
 // context for both windows (they share local storage, as the two web views do), and the pages of
 // the two windows at their own sizes.
-import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { launcherPath, launchBrowser, startLauncher, waitFor } from './harness.mjs';
+import { launcherPath, launchBrowser, startFakenet, startLauncher, waitFor } from './harness.mjs';
 
 export const shotsDir = process.env.KELVARAN_SCREENSHOTS || join(dirname(launcherPath()), 'signin-screenshots');
 const AUTH_SIZE = { width: 520, height: 730 };
 const MAIN_SIZE = { width: 1300, height: 730 };
 
-function startFakenet(folder) {
-  const program = join(dirname(launcherPath()), 'kelvaran-fakenet');
-  if (!existsSync(program)) throw new Error(`no ${program}: build the test network (KELVARAN_TEST_NETWORK=ON)`);
-  const child = spawn(program, [folder], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stderr.on('data', (chunk) => { output += chunk; });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`kelvaran-fakenet not ready\n${output}`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      if (/^fakenet ready$/m.test(output)) {
-        clearTimeout(timer);
-        resolve(child);
-      }
-    });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`kelvaran-fakenet exited (${code})\n${output}`));
-    });
-  });
-}
-
 export async function startSignin() {
   mkdirSync(shotsDir, { recursive: true });
   const folder = mkdtempSync(join(tmpdir(), 'kelvaran-signin-e2e-'));
   const fakenet = await startFakenet(folder);
-  const env = Object.fromEntries(readFileSync(join(folder, 'launcher.env'), 'utf8').trim().split('\n')
-    .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
-  const launcher = await startLauncher({ env });
+  const launcher = await startLauncher({ env: fakenet.env });
   const browser = await launchBrowser();
   const context = await browser.newContext();
   const windows = async () => Object.fromEntries((await launcher.host('/__host/windows')).json.map((w) => [w.label, w.visible]));
@@ -69,11 +44,7 @@ export async function startSignin() {
   async function stop() {
     await browser.close();
     await launcher.stop();
-    if (fakenet.exitCode === null) {
-      const exited = new Promise((resolve) => fakenet.once('exit', resolve));
-      fakenet.kill('SIGTERM');
-      await exited;
-    }
+    await fakenet.stop();
     rmSync(folder, { recursive: true, force: true });
   }
 
