@@ -1,4 +1,5 @@
 #include "auth/login.hpp"
+#include "utils/ascii_case.hpp"
 
 #include <exception>
 #include <limits>

@@ -1,4 +1,5 @@
 #include "auth/renewal.hpp"
+#include "utils/ascii_case.hpp"
 
 #include <exception>
 #include <mutex>

@@ -87,16 +87,6 @@ std::string_view trim_unicode(std::string_view text) {
     return text.substr(start, end - start);
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 bool is_safe_opaque_id(std::string_view text) {
     if (text.empty() || text.size() > 128) {
         return false;

@@ -10,9 +10,6 @@ namespace kelvaran {
 // not valid UTF-8 are never trimmed.
 std::string_view trim_unicode(std::string_view text);
 
-// ASCII lower case; other bytes unchanged.
-std::string ascii_lower(std::string_view text);
-
 // 1 to 128 bytes of valid UTF-8, each character alphabetic or numeric in the Unicode sense
 // (Alphabetic, or a decimal, letter or other number), "-" or "_".
 bool is_safe_opaque_id(std::string_view text);

@@ -1,4 +1,5 @@
 #include "config/manifest_fetch.hpp"
+#include "utils/ascii_case.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -147,13 +148,6 @@ std::string_view reason_phrase(int status) {
         default:
             return "<unknown status code>";
     }
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
 }
 
 struct UrlParts {

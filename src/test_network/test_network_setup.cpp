@@ -1,4 +1,5 @@
 #include "test_network/test_network_setup.hpp"
+#include "utils/ascii_case.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 constexpr std::string_view kLogTarget = "kelvaran_launcher::network";
 
 std::string canonical_host(std::string host) {
-    host = curl::ascii_lower(host);
+    host = ascii_lower(host);
     while (host.ends_with('.')) {
         host.pop_back();
     }

@@ -1,4 +1,5 @@
 #include "utils/address_guard.hpp"
+#include "utils/ascii_case.hpp"
 
 #include <array>
 
@@ -137,7 +138,7 @@ std::optional<PublicHttpsTarget> check_public_https_url(std::string_view url,
     if (!parsed || parsed->scheme != "https" || parsed->host.empty()) {
         return std::nullopt;
     }
-    std::string host = curl::ascii_lower(parsed->host);
+    std::string host = ascii_lower(parsed->host);
     while (host.ends_with('.')) {
         host.pop_back();
     }

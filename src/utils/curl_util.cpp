@@ -1,4 +1,5 @@
 #include "utils/curl_util.hpp"
+#include "utils/ascii_case.hpp"
 
 #include <charconv>
 #include <mutex>
@@ -89,16 +90,6 @@ std::optional<std::string> resolve_reference(std::string_view base, std::string_
         return std::nullopt;
     }
     return get_part(handle.get(), CURLUPART_URL, 0);
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
 }
 
 }  // namespace kelvaran::curl

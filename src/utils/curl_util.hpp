@@ -51,7 +51,4 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view text);
 // `reference` (absolute or relative) resolved against the absolute URL `base`; nothing on failure.
 std::optional<std::string> resolve_reference(std::string_view base, std::string_view reference);
 
-// ASCII letters to lower case; other bytes unchanged.
-std::string ascii_lower(std::string_view text);
-
 }  // namespace kelvaran::curl

@@ -1,4 +1,5 @@
 #include "utils/http_client.hpp"
+#include "utils/ascii_case.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -26,7 +27,7 @@ bool is_safe_header_value(std::string_view value) {
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && curl::ascii_lower(a) == curl::ascii_lower(b);
+    return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
 }
 
 bool has_header(const HttpHeaders& headers, std::string_view name) {
@@ -111,7 +112,7 @@ Result<curl::Slist> pin_lines(const HttpRequest& request) {
             addresses.append("[").append(address.to_string()).append("]");
         }
     }
-    std::vector<std::string> names{curl::ascii_lower(parsed->host)};
+    std::vector<std::string> names{ascii_lower(parsed->host)};
     std::string bare = names.front();
     while (bare.ends_with('.')) {
         bare.pop_back();
@@ -305,9 +306,9 @@ HttpResult<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             return error;
         };
         if (sink.too_large) {
-            return fail(answered(error_of(Kind::too_large, "the answer is larger than " +
-                                                               std::to_string(*sink.limit) +
-                                                               " bytes")));
+            return fail(
+                answered(error_of(Kind::too_large, "the answer is larger than " +
+                                                       std::to_string(*sink.limit) + " bytes")));
         }
         if (code == CURLE_OPERATION_TIMEDOUT) {
             return fail(answered(error_of(Kind::timed_out, std::move(message))));

@@ -1,4 +1,5 @@
 #include "utils/open_external.hpp"
+#include "utils/ascii_case.hpp"
 
 #include "utils/curl_util.hpp"
 
@@ -13,7 +14,7 @@ bool is_allowed(const std::string& url) {
     if (parsed->scheme == "https") {
         return true;
     }
-    const std::string host = curl::ascii_lower(parsed->host);
+    const std::string host = ascii_lower(parsed->host);
     return parsed->scheme == "http" && (host == "localhost" || host == "127.0.0.1");
 }
 

@@ -9,6 +9,7 @@
 #include "auth/profile_id.hpp"
 #include "auth/text.hpp"
 #include "support/test_dirs.hpp"
+#include "utils/ascii_case.hpp"
 
 namespace kelvaran::testing {
 namespace {
