@@ -61,14 +61,18 @@ after(async () => {
 });
 
 // The loading overlay leaves the page once it is dismissed (2 s after the start), which a slow
-// run can reach before the check: its two ids are then no longer counted.
+// run can reach before the check: the ids of the overlay and of everything in it (the spinner and
+// the update section) are then no longer counted.
+const OVERLAY_IDS = words(`loadingOverlay loadingCanvas updateSection updateSectionVersion updateSectionFill
+  updateSectionLabel updateSectionSpeed updateSectionBytes`);
+
 async function missingIds(page, ids) {
-  return page.evaluate((list) => {
+  return page.evaluate(([list, overlayIds]) => {
     const dismissed = !document.getElementById('loadingOverlay');
-    const counted = dismissed ? list.filter((id) => id !== 'loadingOverlay' && id !== 'loadingCanvas') : list;
+    const counted = dismissed ? list.filter((id) => !overlayIds.includes(id)) : list;
     const missing = counted.filter((id) => document.querySelectorAll(`[id="${id}"]`).length !== 1);
     return missing;
-  }, ids);
+  }, [ids, OVERLAY_IDS]);
 }
 
 test('both pages load without a console error and hold every region once', async () => {
